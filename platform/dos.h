@@ -1,0 +1,216 @@
+// DOS services: the one seam between look_cat and its host.
+//
+// Everything the listing run and the configuration store need from the operating system
+// comes through here, with DOS results and DOS error codes: the command line and program
+// path, the current directory, the date, the directory search, text files with their
+// 128-byte buffers, the pending I/O error code, and the termination sequence with its
+// exit-hook chain and run-time error report. No host header is visible from this file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// ---- Limits of the system ------------------------------------------------------------
+
+inline constexpr std::size_t kMaxText = 255;      // every string
+inline constexpr std::size_t kMaxFileName = 79;   // a file name or a search pattern
+inline constexpr std::size_t kMaxEntryName = 12;  // a found directory entry (8.3)
+
+// The first `limit` bytes of `text`: how every longer text is stored, without notice.
+std::string Cut(std::string_view text, std::size_t limit = kMaxText);
+
+// ---- Error codes ---------------------------------------------------------------------
+
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kDiskWriteError = 101;  // disk full, or a short write
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kFileNotOpenForInput = 104;
+inline constexpr int kFileNotOpenForOutput = 105;
+inline constexpr int kDeviceErrorBase = 150;  // 150 + the device's error number, 0 to 12
+inline constexpr int kWriteProtected = 150;
+inline constexpr int kDriveNotReady = 152;
+inline constexpr int kWriteFault = 160;
+inline constexpr int kReadFault = 161;
+inline constexpr int kGeneralFailure = 162;
+inline constexpr int kHeapOverflow = 203;
+inline constexpr int kListIndexError = 213;
+inline constexpr int kListFull = 214;
+inline constexpr int kCtrlBreakCode = 255;  // exit code of a run ended by Ctrl-C/Ctrl-Break
+
+// A short English text for a code ("access denied"), for the diagnostic on stderr.
+std::string_view ErrorText(int code);
+
+// ---- Pending I/O error code ----------------------------------------------------------
+//
+// One code for the whole process. Every failing file or console operation leaves its code
+// here; a later failure overwrites it, a success never clears it. While a code is pending,
+// text writes, line ends, character reads and end-of-file tests do nothing (a read yields
+// Ctrl-Z, the end-of-file test true); naming, opening, creating, appending, closing,
+// deleting and renaming still run.
+
+// The pending code, which is reset to 0 in the same step (the recording style).
+int IOResult();
+// The pending code, left as it is.
+int PendingIOCode();
+
+// Fail-fast style: when a code is pending, ends the run at once as a run-time error with
+// that code. `what` names the object for the diagnostic ("report file", "configuration
+// file"); the reported place is taken from the failed operation and the caller's line.
+void CheckIO(std::string_view what = {},
+             std::source_location where = std::source_location::current());
+
+// ---- Termination ---------------------------------------------------------------------
+
+using ExitHook = void (*)();
+
+// The current exit hook (null: none). A module that needs work done at the end keeps the
+// current hook and puts its own in its place; its hook first puts the kept one back.
+ExitHook CurrentExitHook();
+void SetExitHook(ExitHook hook);
+
+// Ends the run with `code`: the exit hooks run (each with the pending code reset to 0), the
+// standard files are closed, and the process ends with the low byte of `code`.
+[[noreturn]] void Halt(int code);
+
+// Ends the run as run-time error `code`: as Halt, then the line
+// "Runtime error NNN at SSSS:OOOO." on the standard output. SSSS is the int 21h function
+// of the failed service (0000 when no service failed), OOOO the source line, in hex, of the
+// statement that tested it. One line naming the failure in words goes to stderr.
+[[noreturn]] void RunError(int code, std::string_view what = {},
+                           std::source_location where = std::source_location::current());
+
+// True once the termination sequence has begun.
+bool Terminating();
+
+// ---- Start-up, command line, program path, date, current directory -------------------
+
+// Prepares the services: records the command line, installs the Ctrl-C handler (the run
+// then ends with code 255 at the next service call, or at once from a blocked call), makes
+// a broken pipe an error code instead of a signal, makes exhausted memory run-time error
+// 203, and opens the standard input and output. Called once, first thing in main.
+void StartUp(int argc, char** argv);
+
+// Arguments as DOS splits its command tail: a maximal run of characters above 20h; no
+// quoting. ParamStr(0) is the program's own path in DOS form (empty when the host cannot
+// tell); ParamStr(i) beyond ParamCount() is empty.
+int ParamCount();
+std::string ParamStr(int index);
+
+// Functions 19h + 47h: drive letter, colon, backslash, then the path without a trailing
+// backslash (the root is those three characters). Never fails.
+std::string CurrentDir();
+
+struct Date {
+  int year = 0;         // 1980 to 2099
+  int month = 0;        // 1 to 12
+  int day = 0;          // 1 to 31
+  int day_of_week = 0;  // 0 Sunday to 6
+};
+// Function 2Ah: the host's local date.
+Date GetDate();
+
+// ---- Directory search (4Eh, 4Fh) -----------------------------------------------------
+
+inline constexpr std::uint8_t kAttrReadOnly = 0x01;
+inline constexpr std::uint8_t kAttrHidden = 0x02;
+inline constexpr std::uint8_t kAttrSystem = 0x04;
+inline constexpr std::uint8_t kAttrVolumeId = 0x08;
+inline constexpr std::uint8_t kAttrDirectory = 0x10;
+inline constexpr std::uint8_t kAttrArchive = 0x20;
+inline constexpr std::uint8_t kAttrAnyFile = 0x27;  // every file, no directory
+
+struct FoundEntry {
+  std::string name;  // DOS name: at most 12 characters, upper case, 8.3 form
+  std::uint64_t size = 0;
+  std::uint8_t attr = 0;
+};
+
+struct SearchRec {
+  // The entry found by the last successful step.
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint8_t attr = 0;
+  // The snapshot taken at the first step, in DOS-name order, and the next one to return.
+  std::vector<FoundEntry> snapshot;
+  std::size_t next = 0;
+};
+
+// The first search step: the pattern (cut to 79) is a directory and a mask; `attr` admits
+// hidden, system and directory entries by their bits. Returns 0 with the first entry in
+// `rec`, 18 when nothing matches, or a failure code (3: no such directory), the entry then
+// unchanged. The directory is read once here; later changes do not affect this search.
+int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
+// The next step: 0 with the next entry, 18 when there is none.
+int FindNext(SearchRec& rec);
+
+// ---- Text files ----------------------------------------------------------------------
+
+inline constexpr std::size_t kTextBufferSize = 128;
+
+// A text file variable. Plain data: only the functions below change it.
+struct TextFile {
+  enum class Mode { kClosed, kInput, kOutput };
+  enum class Kind { kNone, kDisk, kConsoleOut, kConsoleIn, kNull };
+
+  std::string name;  // as assigned, cut to 79; empty: the standard input or output
+  Mode mode = Mode::kClosed;
+  Kind kind = Kind::kNone;
+  std::intptr_t handle = -1;
+  std::array<char, kTextBufferSize> buffer{};
+  std::size_t buffer_used = 0;  // output: bytes held; input: bytes read into the buffer
+  std::size_t buffer_pos = 0;   // input: the next byte to deliver
+  bool host_eof = false;        // input: the host has no more bytes
+};
+
+// Gives the file its name (cut to 79); the file counts as closed.
+void AssignFile(TextFile& file, std::string_view name);
+
+// Function 3Ch: creates the named file for writing, or empties it when it exists (an empty
+// name is the standard output). An open file is closed first. Fails with 5 for a read-only
+// file or a directory, 3 for a missing directory.
+void RewriteFile(TextFile& file);
+// Function 3Dh: opens the named file for reading (an empty name is the standard input).
+void ResetFile(TextFile& file);
+// Opens the named file for writing at its end; a Ctrl-Z in its last 128 bytes first cuts
+// the file at the first such Ctrl-Z. Fails with 2 for a missing file, 5 for a read-only one.
+void AppendFile(TextFile& file);
+
+// One output statement: the bytes go into the 128-byte buffer, which reaches a disk file
+// when it is full; console output is written at the end of the statement. Not open for
+// output: 105.
+void WriteText(TextFile& file, std::string_view text);
+// One output statement of `text` followed by CR LF.
+void WriteLine(TextFile& file, std::string_view text = {});
+
+// The next byte; Ctrl-Z (1Ah) at the end of the file. Not open for input: 104.
+char ReadChar(TextFile& file);
+// True at the physical end of the file and before its first Ctrl-Z, which it does not
+// consume. Not open for input: 104 (and true).
+bool AtEof(TextFile& file);
+
+// Function 3Eh: writes what the buffer holds and closes the file; the standard files stay
+// open. Not open: 103.
+void CloseFile(TextFile& file);
+// Function 41h: deletes the named (closed) file. Fails with 2 when missing, 5 for a
+// read-only file, a directory or a device, and for the empty name.
+void EraseFile(TextFile& file);
+// Function 56h: renames the named (closed) file; never replaces an existing file (5).
+void RenameFile(TextFile& file, std::string_view new_name);
+// Forces what the host holds of the open file onto the disk (after its buffer is written).
+void SyncFile(TextFile& file);
+
+// The standard output as a text file: every console write of the system goes through it.
+TextFile& Output();
+
+}  // namespace dos

@@ -1,0 +1,97 @@
+// The host calls behind the DOS services: one table of replaceable functions.
+//
+// Each backend (dos_posix.cc, dos_win32.cc) fills the table with its own functions; the
+// host-neutral code of this folder calls the host only through it, so a unit test can swap
+// any entry and make the Nth open, write or rename fail with a chosen code. Every call
+// returns 0 or a DOS error code; the mapping of host error numbers to DOS codes happens in
+// the backend, in one function. Interrupted calls are retried there unless Ctrl-C was
+// recorded, in which case they return a failure and the caller ends the run.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace dos {
+
+using HostHandle = std::intptr_t;
+
+// What the host says of one entry (symbolic links followed).
+struct HostStat {
+  bool is_dir = false;
+  bool is_regular = false;
+  bool read_only = false;  // nobody may write it
+  bool hidden = false;
+  bool system = false;     // neither a regular file nor a directory, or the host says so
+  std::uint64_t size = 0;
+};
+
+struct HostDirEntry {
+  std::string name;  // host name, no path
+  HostStat stat;
+};
+
+enum class HostOpenMode {
+  kRead,       // existing file, reading
+  kCreate,     // writing; created when missing, emptied when it exists
+  kReadWrite,  // existing file, reading and writing, positioned at its start
+};
+
+enum class HostStdHandle { kInput, kOutput, kError };
+
+struct HostCalls {
+  // Files and directories, by host path.
+  int (*stat)(const std::string& path, HostStat* out);
+  // Every entry of a directory except "." and ".."; entries that cannot be examined (a
+  // link that leads nowhere) are left out.
+  int (*list_dir)(const std::string& path, std::vector<HostDirEntry>* out);
+  int (*open)(const std::string& path, HostOpenMode mode, HostHandle* out);
+  // Reads up to `size` bytes; `*got` 0 means the end of the file.
+  int (*read)(HostHandle handle, char* data, std::size_t size, std::size_t* got);
+  // Writes all `size` bytes; a short write is 101.
+  int (*write)(HostHandle handle, const char* data, std::size_t size);
+  int (*seek)(HostHandle handle, std::uint64_t offset);
+  int (*file_size)(HostHandle handle, std::uint64_t* size);
+  int (*truncate)(HostHandle handle, std::uint64_t size);
+  int (*sync)(HostHandle handle);
+  int (*close)(HostHandle handle);
+  int (*remove)(const std::string& path);
+  // Never replaces an existing target (5).
+  int (*rename)(const std::string& from, const std::string& to);
+
+  // Where DOS paths start: the host path of a drive's root (3 for a drive the host does
+  // not have), and of the process's current directory.
+  int (*drive_root)(char letter, std::string* root);
+  std::string (*current_dir_host)();
+  // The current directory and the program path in DOS form.
+  std::string (*current_dir_dos)();
+  std::string (*program_path_dos)();
+  // The command tail: the arguments as one text, before DOS splits it.
+  std::string (*command_tail)();
+  Date (*today)();
+
+  HostHandle (*std_handle)(HostStdHandle which);
+  // The diagnostic line for people (stderr); failures are ignored.
+  void (*diagnostic)(std::string_view line);
+  [[noreturn]] void (*exit_process)(int status);
+};
+
+// The table in force. Tests may replace entries and put the defaults back afterwards.
+HostCalls& Host();
+// The backend's own table.
+const HostCalls& DefaultHostCalls();
+
+// Backend start-up: records argc/argv, installs the Ctrl-C handler and ignores SIGPIPE.
+void HostStartUp(int argc, char** argv);
+
+// Set by the backend's Ctrl-C handler; read by the services.
+bool CtrlBreakRecorded();
+void RecordCtrlBreak();  // async-signal-safe
+// Ends the run with code 255 when Ctrl-C was recorded and termination has not begun.
+void PollCtrlBreak();
+
+}  // namespace dos
