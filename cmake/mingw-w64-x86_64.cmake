@@ -20,9 +20,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Debian's wine64 package puts its loader in /usr/lib/wine, outside PATH; the wine package
-# adds a "wine" launcher to PATH.
-find_program(LOOK_CAT_WINE NAMES wine64 wine
-             PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
-if(LOOK_CAT_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LOOK_CAT_WINE})
+# adds a "wine" launcher to PATH. An emulator given on the command line is kept.
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  find_program(LOOK_CAT_WINE NAMES wine64 wine
+               PATHS /usr/lib/wine /usr/lib64/wine NO_CMAKE_FIND_ROOT_PATH)
+  if(LOOK_CAT_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${LOOK_CAT_WINE} CACHE FILEPATH "Runs the Windows test programs")
+  endif()
 endif()

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Windows stage of CI: cross-build look_cat with mingw-w64 and run the whole test suite
+# (unit and end-to-end) under Wine.
+#
+# Usage: .ci/windows-stage.sh [BUILD_DIR]   (default: a fresh temporary folder)
+#
+# Installs g++-mingw-w64-x86-64-posix and wine64 when they are missing, makes one Wine
+# prefix for the run, starts the Wine server with its input and output on /dev/null (a
+# server that inherits CTest's pipes keeps them open, and every test then waits for it),
+# configures with the toolchain file, builds with warnings as errors, runs ctest, and
+# stops the server on every way out.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+stage_start=$SECONDS
+step_start=$SECONDS
+step() {
+  echo "== windows: $1 (previous step $((SECONDS - step_start)) s)"
+  step_start=$SECONDS
+}
+
+# ---- Packages -----------------------------------------------------------------------
+packages=(g++-mingw-w64-x86-64-posix wine64)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  step "installing ${missing[*]}"
+  sudo=()
+  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  apt_install() {
+    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  }
+  # The package lists are refreshed only when the install cannot find the packages.
+  if ! apt_install; then
+    "${sudo[@]}" apt-get update -q
+    apt_install
+  fi
+fi
+
+find_tool() {  # the first of the names found on PATH or in Debian's Wine folder
+  local name
+  for name in "$@"; do
+    if command -v "$name" >/dev/null 2>&1; then command -v "$name"; return; fi
+    if [[ -x /usr/lib/wine/$name ]]; then echo "/usr/lib/wine/$name"; return; fi
+  done
+  echo "windows stage: none of $* found" >&2
+  return 1
+}
+wine=$(find_tool wine64 wine)
+wineserver=$(find_tool wineserver)
+
+# ---- Wine prefix and server ---------------------------------------------------------
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/look_cat-wine.XXXXXX")
+export WINEPREFIX
+export WINEDEBUG=-all
+# No Mono or Gecko: the tests need neither, and asking for them only slows the start.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ -z $build ]]; then
+  build=$(mktemp -d "${TMPDIR:-/tmp}/look_cat-windows.XXXXXX")
+fi
+
+cleanup() {
+  local status=$?
+  "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+  "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX"
+  echo "== windows: done in $((SECONDS - stage_start)) s, status $status"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+step "starting the Wine server and making the prefix $WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine" wineboot --init </dev/null >/dev/null 2>&1
+
+# ---- Configure, build, test ---------------------------------------------------------
+step "configuring in $build"
+cmake -S "$repo" -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" \
+  -DCMAKE_BUILD_TYPE=Debug \
+  -DLOOK_CAT_WERROR=ON
+
+step "building"
+cmake --build "$build" --parallel "$jobs"
+
+step "testing under Wine"
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 120
