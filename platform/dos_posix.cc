@@ -1,0 +1,304 @@
+// The POSIX backend of the host calls. Drive C: is the host's root; every error number is
+// turned into a DOS code by MapError alone.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/host.h"
+
+namespace dos {
+namespace {
+
+enum class Direction { kOther, kRead, kWrite };
+
+std::string g_command_tail;
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The one place where host error numbers become DOS codes.
+int MapError(int error, Direction direction, const std::string& path = {}) {
+  switch (error) {
+    case ENOENT:
+      return path.empty() || DirectoryExists(ParentOf(path)) ? kFileNotFound : kPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EBUSY:
+    case ETXTBSY:
+    case EEXIST:
+      return kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskWriteError;
+    case EROFS:
+      return kWriteProtected;
+    case EIO:
+      return direction == Direction::kRead ? kReadFault : kWriteFault;
+    case ENODEV:
+    case ENXIO:
+      return kDriveNotReady;
+    case EPIPE:
+      return kWriteFault;
+    case EBADF:
+      return direction == Direction::kRead ? kFileNotOpenForInput : kFileNotOpenForOutput;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+// An interrupted call is made again, unless Ctrl-C interrupted it: then the failure goes
+// back and the service ends the run.
+bool Retry(int error) { return error == EINTR && (!CtrlBreakRecorded() || Terminating()); }
+
+HostStat StatOf(const struct stat& st, const char* name) {
+  HostStat out;
+  out.is_dir = S_ISDIR(st.st_mode);
+  out.is_regular = S_ISREG(st.st_mode);
+  out.system = !out.is_dir && !out.is_regular;
+  out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  out.hidden = name[0] == '.';
+  out.size = out.is_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return out;
+}
+
+int PosixStat(const std::string& path, HostStat* out) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return MapError(errno, Direction::kOther, path);
+  const std::size_t slash = path.find_last_of('/');
+  *out = StatOf(st, path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+  return 0;
+}
+
+int PosixListDir(const std::string& path, std::vector<HostDirEntry>* out) {
+  out->clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return MapError(errno, Direction::kOther, path);
+  const int dir_fd = ::dirfd(dir);
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) continue;  // a link to nowhere
+    out->push_back(HostDirEntry{std::string(name), StatOf(st, entry->d_name)});
+  }
+  ::closedir(dir);
+  return 0;
+}
+
+int PosixOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case HostOpenMode::kRead: flags |= O_RDONLY; break;
+    case HostOpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case HostOpenMode::kReadWrite: flags |= O_RDWR; break;
+  }
+  for (;;) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd >= 0) {
+      *out = fd;
+      return 0;
+    }
+    if (!Retry(errno)) {
+      return MapError(errno, mode == HostOpenMode::kRead ? Direction::kRead : Direction::kWrite,
+                      path);
+    }
+  }
+}
+
+int PosixRead(HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(handle), data, size);
+    if (n >= 0) {
+      *got = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (!Retry(errno)) return MapError(errno, Direction::kRead);
+  }
+}
+
+int PosixWrite(HostHandle handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(static_cast<int>(handle), data, size);
+    if (n < 0) {
+      if (Retry(errno)) continue;
+      return MapError(errno, Direction::kWrite);
+    }
+    if (n == 0) return kDiskWriteError;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int PosixSeek(HostHandle handle, std::uint64_t offset) {
+  if (::lseek(static_cast<int>(handle), static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return MapError(errno, Direction::kOther);
+  }
+  return 0;
+}
+
+int PosixFileSize(HostHandle handle, std::uint64_t* size) {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle), &st) != 0) return MapError(errno, Direction::kOther);
+  *size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return 0;
+}
+
+int PosixTruncate(HostHandle handle, std::uint64_t size) {
+  if (::ftruncate(static_cast<int>(handle), static_cast<off_t>(size)) != 0) {
+    return MapError(errno, Direction::kWrite);
+  }
+  return 0;
+}
+
+int PosixSync(HostHandle handle) {
+  if (::fsync(static_cast<int>(handle)) != 0 && errno != EINVAL && errno != EROFS) {
+    return MapError(errno, Direction::kWrite);
+  }
+  return 0;
+}
+
+int PosixClose(HostHandle handle) {
+  // A close interrupted by a signal has still released the descriptor on Linux.
+  if (::close(static_cast<int>(handle)) != 0 && errno != EINTR) {
+    return MapError(errno, Direction::kWrite);
+  }
+  return 0;
+}
+
+int PosixRemove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return MapError(errno, Direction::kOther, path);
+  return 0;
+}
+
+int PosixRename(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return MapError(errno, Direction::kOther, from);
+  // A file system that cannot refuse to replace: a hard link never replaces either.
+  if (::link(from.c_str(), to.c_str()) != 0) return MapError(errno, Direction::kOther, to);
+  if (::unlink(from.c_str()) != 0) return MapError(errno, Direction::kOther, from);
+  return 0;
+}
+
+int PosixDriveRoot(char letter, std::string* root) {
+  if (letter != 'C' && letter != 'c') return kPathNotFound;
+  *root = "/";
+  return 0;
+}
+
+std::string PosixCurrentDirHost() {
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+      return buffer;
+    }
+    if (errno != ERANGE) return "/";  // the directory was removed: the root stands in
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string ToDosPath(const std::string& host) {
+  std::string dos = "C:";
+  for (char c : host) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+std::string PosixCurrentDirDos() {
+  const std::string dos = ToDosPath(PosixCurrentDirHost());
+  return dos.size() > 3 && dos.back() == '\\' ? dos.substr(0, dos.size() - 1) : dos;
+}
+
+std::string PosixProgramPathDos() {
+  std::string buffer(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
+  buffer.resize(static_cast<std::size_t>(n));
+  return ToDosPath(buffer);
+}
+
+std::string PosixCommandTail() { return g_command_tail; }
+
+Date PosixToday() {
+  const std::time_t now = std::time(nullptr);
+  struct tm local;
+  ::localtime_r(&now, &local);
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+HostHandle PosixStdHandle(HostStdHandle which) {
+  const int fd = which == HostStdHandle::kInput ? 0 : which == HostStdHandle::kOutput ? 1 : 2;
+  return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+}
+
+void PosixDiagnostic(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  const ssize_t ignored = ::write(2, text.data(), text.size());
+  (void)ignored;
+}
+
+[[noreturn]] void PosixExit(int status) { std::exit(status); }
+
+void OnInterrupt(int) { RecordCtrlBreak(); }
+
+}  // namespace
+
+const HostCalls& DefaultHostCalls() {
+  static const HostCalls calls = {
+      PosixStat,        PosixListDir,       PosixOpen,          PosixRead,
+      PosixWrite,       PosixSeek,          PosixFileSize,      PosixTruncate,
+      PosixSync,        PosixClose,         PosixRemove,        PosixRename,
+      PosixDriveRoot,   PosixCurrentDirHost, PosixCurrentDirDos, PosixProgramPathDos,
+      PosixCommandTail, PosixToday,         PosixStdHandle,     PosixDiagnostic,
+      PosixExit,
+  };
+  return calls;
+}
+
+void HostStartUp(int argc, char** argv) {
+  g_command_tail.clear();
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) g_command_tail += ' ';
+    g_command_tail += argv[i];
+  }
+  // The handler only records Ctrl-C; without SA_RESTART a blocked call returns at once.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  ::sigaction(SIGINT, &action, nullptr);
+  // A reader that went away is an error code (160), never a signal.
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace dos

@@ -1,0 +1,315 @@
+// Text files with their 128-byte buffers, over the host calls.
+#include <algorithm>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host.h"
+#include "platform/internal.h"
+#include "platform/path_lookup.h"
+
+namespace dos {
+namespace {
+
+using internal::SetIOFailure;
+using Kind = TextFile::Kind;
+using Mode = TextFile::Mode;
+
+constexpr char kCtrlZ = 0x1A;
+
+TextFile g_output;
+
+void Fail(TextFile& file, int code, int function, std::string_view verb) {
+  SetIOFailure(code, function, verb, file.name);
+}
+
+// Hands the buffer of an output file to the host.
+bool FlushBuffer(TextFile& file) {
+  if (file.buffer_used == 0) return true;
+  const std::size_t used = file.buffer_used;
+  file.buffer_used = 0;
+  if (file.kind == Kind::kNull) return true;
+  const int code = Host().write(file.handle, file.buffer.data(), used);
+  PollCtrlBreak();
+  if (code != 0) {
+    Fail(file, code, internal::kFnWrite, "writing to");
+    return false;
+  }
+  return true;
+}
+
+void OpenConsole(TextFile& file, Mode mode) {
+  const HostHandle handle =
+      Host().std_handle(mode == Mode::kInput ? HostStdHandle::kInput : HostStdHandle::kOutput);
+  file.kind = mode == Mode::kInput ? Kind::kConsoleIn : Kind::kConsoleOut;
+  file.handle = handle;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = false;
+  file.mode = handle == -1 ? Mode::kClosed : mode;
+}
+
+void OpenNull(TextFile& file, Mode mode) {
+  file.kind = Kind::kNull;
+  file.handle = -1;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = true;
+  file.mode = mode;
+}
+
+// Opens a device named by the path; false when the path names no device.
+bool OpenDevice(TextFile& file, const ResolvedPath& path, Mode mode) {
+  if (path.device == Device::kNul) {
+    OpenNull(file, mode);
+    return true;
+  }
+  if (path.device == Device::kCon) {
+    OpenConsole(file, mode);
+    return true;
+  }
+  return false;
+}
+
+void OpenDisk(TextFile& file, HostHandle handle, Mode mode) {
+  file.kind = Kind::kDisk;
+  file.handle = handle;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = false;
+  file.mode = mode;
+}
+
+// Resolves the file's name for an open; false (with the failure left) when it fails.
+bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* path) {
+  PollCtrlBreak();
+  if (const int code = ResolvePath(file.name, path); code != 0) {
+    Fail(file, code, function, verb);
+    return false;
+  }
+  return true;
+}
+
+// Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end.
+int PositionForAppend(HostHandle handle) {
+  std::uint64_t size = 0;
+  if (const int code = Host().file_size(handle, &size); code != 0) return code;
+  const std::uint64_t tail = std::min<std::uint64_t>(size, kTextBufferSize);
+  if (tail > 0) {
+    char block[kTextBufferSize];
+    if (const int code = Host().seek(handle, size - tail); code != 0) return code;
+    std::size_t got = 0;
+    if (const int code = Host().read(handle, block, static_cast<std::size_t>(tail), &got);
+        code != 0) {
+      return code;
+    }
+    const char* stop = std::find(block, block + got, kCtrlZ);
+    if (stop != block + got) {
+      size = size - tail + static_cast<std::uint64_t>(stop - block);
+      if (const int code = Host().truncate(handle, size); code != 0) return code;
+    }
+  }
+  return Host().seek(handle, size);
+}
+
+bool FillBuffer(TextFile& file) {
+  if (file.host_eof) return false;
+  file.buffer_pos = file.buffer_used = 0;
+  if (file.kind == Kind::kNull) {
+    file.host_eof = true;
+    return false;
+  }
+  std::size_t got = 0;
+  const int code = Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
+  PollCtrlBreak();
+  if (code != 0) {
+    Fail(file, code, internal::kFnRead, "reading");
+    return false;
+  }
+  if (got == 0) {
+    file.host_eof = true;
+    return false;
+  }
+  file.buffer_used = got;
+  return true;
+}
+
+}  // namespace
+
+TextFile& Output() { return g_output; }
+
+void AssignFile(TextFile& file, std::string_view name) {
+  file = TextFile();
+  file.name = Cut(name, kMaxFileName);
+}
+
+void RewriteFile(TextFile& file) {
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  PollCtrlBreak();
+  if (file.name.empty()) return OpenConsole(file, Mode::kOutput);
+  ResolvedPath path;
+  if (!Resolve(file, internal::kFnCreate, "creating", &path)) return;
+  if (OpenDevice(file, path, Mode::kOutput)) return;
+  if (path.exists && (path.stat.is_dir || path.stat.read_only)) {
+    return Fail(file, kAccessDenied, internal::kFnCreate, "creating");
+  }
+  HostHandle handle = -1;
+  const int code = Host().open(path.host_path, HostOpenMode::kCreate, &handle);
+  PollCtrlBreak();
+  if (code != 0) return Fail(file, code, internal::kFnCreate, "creating");
+  OpenDisk(file, handle, Mode::kOutput);
+}
+
+void ResetFile(TextFile& file) {
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  PollCtrlBreak();
+  if (file.name.empty()) return OpenConsole(file, Mode::kInput);
+  ResolvedPath path;
+  if (!Resolve(file, internal::kFnOpen, "opening", &path)) return;
+  if (OpenDevice(file, path, Mode::kInput)) return;
+  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnOpen, "opening");
+  if (path.stat.is_dir) return Fail(file, kAccessDenied, internal::kFnOpen, "opening");
+  HostHandle handle = -1;
+  const int code = Host().open(path.host_path, HostOpenMode::kRead, &handle);
+  PollCtrlBreak();
+  if (code != 0) return Fail(file, code, internal::kFnOpen, "opening");
+  OpenDisk(file, handle, Mode::kInput);
+}
+
+void AppendFile(TextFile& file) {
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  PollCtrlBreak();
+  if (file.name.empty()) return OpenConsole(file, Mode::kOutput);
+  ResolvedPath path;
+  if (!Resolve(file, internal::kFnOpen, "appending to", &path)) return;
+  if (OpenDevice(file, path, Mode::kOutput)) return;
+  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnOpen, "appending to");
+  if (path.stat.is_dir || path.stat.read_only) {
+    return Fail(file, kAccessDenied, internal::kFnOpen, "appending to");
+  }
+  HostHandle handle = -1;
+  int code = Host().open(path.host_path, HostOpenMode::kReadWrite, &handle);
+  PollCtrlBreak();
+  if (code != 0) return Fail(file, code, internal::kFnOpen, "appending to");
+  if (path.stat.is_regular) code = PositionForAppend(handle);
+  if (code != 0) {
+    Host().close(handle);
+    return Fail(file, code, internal::kFnOpen, "appending to");
+  }
+  OpenDisk(file, handle, Mode::kOutput);
+}
+
+void WriteText(TextFile& file, std::string_view text) {
+  PollCtrlBreak();
+  if (PendingIOCode() != 0) return;
+  if (file.mode != Mode::kOutput) {
+    return Fail(file, kFileNotOpenForOutput, internal::kFnWrite, "writing to");
+  }
+  if (file.kind == Kind::kNull) return;
+  if (file.kind == Kind::kConsoleOut) {
+    // Console output is shown at the end of each statement: one host write for it.
+    if (text.empty()) return;
+    const int code = Host().write(file.handle, text.data(), text.size());
+    PollCtrlBreak();
+    if (code != 0) Fail(file, code, internal::kFnWrite, "writing to");
+    return;
+  }
+  while (!text.empty()) {
+    const std::size_t room = file.buffer.size() - file.buffer_used;
+    const std::size_t take = std::min(room, text.size());
+    std::copy_n(text.data(), take, file.buffer.data() + file.buffer_used);
+    file.buffer_used += take;
+    text.remove_prefix(take);
+    if (file.buffer_used == file.buffer.size() && !FlushBuffer(file)) return;
+  }
+}
+
+void WriteLine(TextFile& file, std::string_view text) {
+  if (file.kind == Kind::kConsoleOut && file.mode == Mode::kOutput) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    return WriteText(file, line);
+  }
+  WriteText(file, text);
+  if (PendingIOCode() == 0) WriteText(file, "\r\n");
+}
+
+char ReadChar(TextFile& file) {
+  if (AtEof(file)) return kCtrlZ;
+  return file.buffer[file.buffer_pos++];
+}
+
+bool AtEof(TextFile& file) {
+  PollCtrlBreak();
+  if (PendingIOCode() != 0) return true;
+  if (file.mode != Mode::kInput) {
+    Fail(file, kFileNotOpenForInput, internal::kFnRead, "reading");
+    return true;
+  }
+  if (file.buffer_pos == file.buffer_used && !FillBuffer(file)) return true;
+  return file.buffer[file.buffer_pos] == kCtrlZ;
+}
+
+void CloseFile(TextFile& file) {
+  PollCtrlBreak();
+  if (file.mode == Mode::kClosed) {
+    return Fail(file, kFileNotOpen, internal::kFnClose, "closing");
+  }
+  if (file.mode == Mode::kOutput) FlushBuffer(file);
+  const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
+  if (file.kind == Kind::kDisk) {
+    const int code = Host().close(file.handle);
+    if (code != 0) Fail(file, code, internal::kFnClose, "closing");
+  }
+  if (!standard) file.handle = -1;
+  file.mode = Mode::kClosed;
+  file.buffer_used = file.buffer_pos = 0;
+}
+
+void EraseFile(TextFile& file) {
+  PollCtrlBreak();
+  if (file.name.empty()) return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
+  ResolvedPath path;
+  if (!Resolve(file, internal::kFnDelete, "deleting", &path)) return;
+  if (path.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
+  }
+  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
+  if (path.stat.is_dir || path.stat.read_only) {
+    return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
+  }
+  const int code = Host().remove(path.host_path);
+  PollCtrlBreak();
+  if (code != 0) Fail(file, code, internal::kFnDelete, "deleting");
+}
+
+void RenameFile(TextFile& file, std::string_view new_name) {
+  PollCtrlBreak();
+  ResolvedPath from;
+  if (!Resolve(file, internal::kFnRename, "renaming", &from)) return;
+  if (from.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
+  }
+  if (!from.exists) return Fail(file, kFileNotFound, internal::kFnRename, "renaming");
+  ResolvedPath to;
+  if (const int code = ResolvePath(new_name, &to); code != 0) {
+    return Fail(file, code, internal::kFnRename, "renaming");
+  }
+  if (to.exists || to.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
+  }
+  const int code = Host().rename(from.host_path, to.host_path);
+  PollCtrlBreak();
+  if (code != 0) return Fail(file, code, internal::kFnRename, "renaming");
+  file.name = Cut(new_name, kMaxFileName);
+}
+
+void SyncFile(TextFile& file) {
+  PollCtrlBreak();
+  if (file.mode != Mode::kOutput) {
+    return Fail(file, kFileNotOpenForOutput, internal::kFnCommit, "writing to");
+  }
+  if (!FlushBuffer(file) || file.kind != Kind::kDisk) return;
+  if (const int code = Host().sync(file.handle); code != 0) {
+    Fail(file, code, internal::kFnCommit, "writing to");
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,31 @@
+// Shared state of the DOS services, for the files of this folder only.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos::internal {
+
+// int 21h function numbers, used as the segment of a run-time error's place.
+inline constexpr int kFnCreate = 0x3C;
+inline constexpr int kFnOpen = 0x3D;
+inline constexpr int kFnClose = 0x3E;
+inline constexpr int kFnRead = 0x3F;
+inline constexpr int kFnWrite = 0x40;
+inline constexpr int kFnDelete = 0x41;
+inline constexpr int kFnRename = 0x56;
+inline constexpr int kFnCommit = 0x68;
+
+// Leaves `code` as the pending I/O code and remembers what failed, for the run-time error
+// report: the int 21h function, a verb ("creating") and the DOS name of the object.
+void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name);
+
+// DOS's command tail split into arguments: every character at or below 20h separates;
+// there is no quoting.
+std::vector<std::string> SplitCommandTail(std::string_view tail);
+
+// Called by StartUp: installs the out-of-memory handler.
+void StartTermination();
+
+}  // namespace dos::internal

@@ -1,0 +1,206 @@
+#include "platform/path_lookup.h"
+
+#include <algorithm>
+
+#include "platform/dos_names.h"
+#include "platform/wildcard.h"
+
+namespace dos {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasControlChar(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// A host path as its root ("/", "C:\") and its components.
+struct HostPath {
+  std::string root;
+  std::vector<std::string> parts;
+
+  std::string Text() const {
+    std::string text = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) text += '/';
+      text += parts[i];
+    }
+    return text;
+  }
+};
+
+HostPath SplitHostPath(const std::string& path) {
+  HostPath split;
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') start = 2;
+  while (start < path.size() && IsSeparator(path[start])) ++start;
+  split.root = path.substr(0, start);
+  std::size_t pos = start;
+  while (pos < path.size()) {
+    std::size_t end = pos;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > pos) split.parts.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return split;
+}
+
+// The components of a DOS path after its drive, and where they start from.
+int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
+  std::string_view tail = path;
+  bool has_drive = false;
+  if (path.size() >= 2 && path[1] == ':') {
+    has_drive = true;
+    tail = path.substr(2);
+  }
+  HostPath cwd = SplitHostPath(Host().current_dir_host());
+  if (has_drive) {
+    std::string root;
+    if (const int code = Host().drive_root(path[0], &root); code != 0) return code;
+    HostPath drive = SplitHostPath(root);
+    // A drive without a separator after it is that drive's current directory; the only
+    // one the process has is its own.
+    const bool same_drive = EqualIgnoringAsciiCase(drive.root, cwd.root);
+    *start = (!tail.empty() && IsSeparator(tail.front())) || !same_drive ? drive : cwd;
+  } else {
+    *start = cwd;
+    if (!tail.empty() && IsSeparator(tail.front())) start->parts.clear();
+  }
+  *rest = tail;
+  return 0;
+}
+
+std::vector<std::string_view> Components(std::string_view rest, bool* trailing_separator) {
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    std::size_t end = pos;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > pos) parts.push_back(rest.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  *trailing_separator = !rest.empty() && IsSeparator(rest.back());
+  return parts;
+}
+
+// Walks one directory component; 3 when it leads nowhere.
+int Step(HostPath* at, std::string_view part) {
+  if (part == ".") return 0;
+  if (part == "..") {
+    if (at->parts.empty()) return kPathNotFound;
+    at->parts.pop_back();
+    return 0;
+  }
+  if (HasWildcards(part) || HasControlChar(part)) return kPathNotFound;
+  HostDirEntry entry;
+  if (!LookupName(at->Text(), part, &entry) || !entry.stat.is_dir) return kPathNotFound;
+  at->parts.push_back(entry.name);
+  return 0;
+}
+
+template <typename Pred>
+const HostDirEntry* FirstByName(const std::vector<HostDirEntry>& entries, Pred pred) {
+  const HostDirEntry* best = nullptr;
+  for (const HostDirEntry& entry : entries) {
+    if (pred(entry) && (best == nullptr || entry.name < best->name)) best = &entry;
+  }
+  return best;
+}
+
+}  // namespace
+
+Device DeviceOf(std::string_view name) {
+  const std::string_view base = name.substr(0, name.find('.'));
+  if (EqualIgnoringAsciiCase(base, "NUL")) return Device::kNul;
+  if (EqualIgnoringAsciiCase(base, "CON")) return Device::kCon;
+  return Device::kNone;
+}
+
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!path.empty() && !IsSeparator(path.back())) path += '/';
+  path += name;
+  return path;
+}
+
+bool LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
+  if (name.empty()) return false;
+  HostStat stat;
+  if (Host().stat(JoinHostPath(dir, name), &stat) == 0) {
+    found->name.assign(name);
+    found->stat = stat;
+    return true;
+  }
+  std::vector<HostDirEntry> entries;
+  if (Host().list_dir(dir, &entries) != 0) return false;
+  const HostDirEntry* hit = FirstByName(
+      entries, [&](const HostDirEntry& e) { return EqualIgnoringAsciiCase(e.name, name); });
+  if (hit == nullptr) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const HostDirEntry& entry : entries) names.push_back(entry.name);
+    const std::vector<std::string> dos_names = MakeDosNames(names);
+    const std::string upper = UpperAscii(name);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (dos_names[i] == upper && (hit == nullptr || entries[i].name < hit->name)) {
+        hit = &entries[i];
+      }
+    }
+  }
+  NameTemplate wanted;
+  if (hit == nullptr && MakeTemplate(name, &wanted)) {
+    hit = FirstByName(entries, [&](const HostDirEntry& e) {
+      NameTemplate cut;
+      return MakeTemplate(e.name, &cut) && cut == wanted;
+    });
+  }
+  if (hit == nullptr) return false;
+  *found = *hit;
+  return true;
+}
+
+int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
+  dos_path = dos_path.substr(0, kMaxFileName);
+  HostPath at;
+  std::string_view rest;
+  if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
+  bool trailing = false;
+  std::vector<std::string_view> parts = Components(rest, &trailing);
+  if (parts.empty() || trailing) return kPathNotFound;
+  const std::string_view last = parts.back();
+  parts.pop_back();
+  for (std::string_view part : parts) {
+    if (const int code = Step(&at, part); code != 0) return code;
+  }
+  if (last == "." || last == "..") return kPathNotFound;
+  if (HasWildcards(last) || HasControlChar(last)) return kFileNotFound;
+  *out = ResolvedPath();
+  out->host_dir = at.Text();
+  out->name.assign(last);
+  out->device = DeviceOf(last);
+  HostDirEntry entry;
+  if (out->device == Device::kNone && LookupName(out->host_dir, last, &entry)) {
+    out->exists = true;
+    out->host_path = JoinHostPath(out->host_dir, entry.name);
+    out->stat = entry.stat;
+  } else {
+    out->host_path = JoinHostPath(out->host_dir, last);
+  }
+  return 0;
+}
+
+int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
+  dos_path = dos_path.substr(0, kMaxFileName);
+  HostPath at;
+  std::string_view rest;
+  if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
+  bool trailing = false;
+  for (std::string_view part : Components(rest, &trailing)) {
+    if (const int code = Step(&at, part); code != 0) return code;
+  }
+  *host_dir = at.Text();
+  return 0;
+}
+
+}  // namespace dos

@@ -1,0 +1,48 @@
+// DOS paths onto host paths: drives, separators, "." and "..", and the lookup of each
+// component among its directory's host names (exact, any case, DOS name, 8.3 cut).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace dos {
+
+enum class Device { kNone, kNul, kCon };
+
+// NUL and CON, in any letter case and with any extension, are devices.
+Device DeviceOf(std::string_view name);
+
+// The host path `dir` joined with one more name.
+std::string JoinHostPath(const std::string& dir, std::string_view name);
+
+// Looks `name` up among the entries of the host directory `dir`; the first rule that finds
+// one wins, and within a rule the first host name in byte order: the host name exactly; a
+// host name equal ignoring ASCII case; an entry whose DOS name equals it ignoring case; an
+// entry whose host name, cut to the 8.3 template, equals the name cut the same way.
+// Returns true and fills `found` (its host name and what the host says of it).
+bool LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
+
+struct ResolvedPath {
+  std::string host_dir;   // the host directory that holds the last component
+  std::string name;       // the last component as written; empty when the path has none
+  bool exists = false;    // an entry was found for it
+  std::string host_path;  // the entry found, or host_dir joined with `name` as written
+  HostStat stat;          // of the entry found
+  Device device = Device::kNone;
+};
+
+// Resolves a DOS path (cut to 79) for a file operation. Returns 0, or 3 for a bad drive,
+// a missing directory on the way, a component that is not a directory, ".." above the root,
+// a wildcard or control character in a directory component, or an empty last component;
+// 2 for a wildcard or control character in the last component. A missing last component
+// is no error: `exists` tells.
+int ResolvePath(std::string_view dos_path, ResolvedPath* out);
+
+// Resolves a DOS directory path (cut to 79; empty is the current directory) to its host
+// path. Returns 0 or 3.
+int ResolveDirectory(std::string_view dos_path, std::string* host_dir);
+
+}  // namespace dos
