@@ -13,14 +13,12 @@
 #include <ctime>
 #include <string>
 
+#include "platform/dos_posix.h"
 #include "platform/host.h"
 
 namespace dos {
+namespace posix {
 namespace {
-
-enum class Direction { kOther, kRead, kWrite };
-
-std::string g_command_tail;
 
 bool DirectoryExists(const std::string& path) {
   struct stat st;
@@ -34,8 +32,10 @@ std::string ParentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+}  // namespace
+
 // The one place where host error numbers become DOS codes.
-int MapError(int error, Direction direction, const std::string& path = {}) {
+int MapError(int error, Direction direction, const std::string& path) {
   switch (error) {
     case ENOENT:
       return path.empty() || DirectoryExists(ParentOf(path)) ? kFileNotFound : kPathNotFound;
@@ -72,6 +72,15 @@ int MapError(int error, Direction direction, const std::string& path = {}) {
       return kGeneralFailure;
   }
 }
+
+}  // namespace posix
+
+namespace {
+
+using posix::Direction;
+using posix::MapError;
+
+std::string g_command_tail;
 
 // An interrupted call is made again, unless Ctrl-C interrupted it: then the failure goes
 // back and the service ends the run.

@@ -1,0 +1,111 @@
+#include "platform/path_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::WriteBytes;
+
+class PathLookupTest : public testing::ScratchDirTest {};
+
+TEST_F(PathLookupTest, LookupRulesInOrder) {
+  std::filesystem::create_directory("Data");
+  WriteBytes("Data/longfilename.txt", "1");
+  WriteBytes("Data/verylongname.ini", "2");
+  WriteBytes("Data/Report.TXT", "3");
+  WriteBytes("Data/report.txt", "4");
+  WriteBytes("Data/b.txt", "5");
+  WriteBytes("Data/B.TXT", "6");
+  const std::string dir = (this->dir() / "Data").string();
+  const struct {
+    const char* name;
+    const char* host;  // empty: not found
+  } cases[] = {
+      {"report.txt", "report.txt"},        // 1: exact
+      {"REPORT.txt", "Report.TXT"},        // 2: any case, first in byte order
+      {"LONGFI~1.TXT", "longfilename.txt"},  // 3: DOS name
+      {"longfi~1.txt", "longfilename.txt"},
+      {"VERYLONG.INI", "verylongname.ini"},  // 4: 8.3 cut of both
+      {"verylongXYZ.inifile", "verylongname.ini"},
+      {"b.txt", "b.txt"},
+      {"missing.txt", ""},
+      {"LONGFI~2.TXT", ""},
+  };
+  for (const auto& c : cases) {
+    HostDirEntry found;
+    const bool hit = LookupName(dir, c.name, &found);
+    EXPECT_EQ(hit ? found.name : std::string(), c.host) << c.name;
+  }
+}
+
+TEST_F(PathLookupTest, ResolvesDrivesSeparatorsAndDots) {
+  std::filesystem::create_directories("one/two");
+  WriteBytes("one/two/f.txt", "x");
+  const struct {
+    const char* path;
+    int code;
+    bool exists;
+  } cases[] = {
+      {"one\\two\\f.txt", 0, true},
+      {"one/two//f.txt", 0, true},
+      {"ONE\\.\\TWO\\..\\two\\F.TXT", 0, true},
+      {"c:one\\two\\f.txt", 0, true},
+      {"one\\two\\new.txt", 0, false},
+      {"one\\nothere\\f.txt", kPathNotFound, false},
+      {"one\\two\\f.txt\\x", kPathNotFound, false},
+      {"D:\\f.txt", kPathNotFound, false},
+      {"on*\\two\\f.txt", kPathNotFound, false},
+      {"one\\two\\f*.txt", kFileNotFound, false},
+      {"one\\two\\f\x01.txt", kFileNotFound, false},
+      {"one\\two\\", kPathNotFound, false},
+  };
+  for (const auto& c : cases) {
+    ResolvedPath resolved;
+    EXPECT_EQ(ResolvePath(c.path, &resolved), c.code) << c.path;
+    if (c.code == 0) {
+      EXPECT_EQ(resolved.exists, c.exists) << c.path;
+    }
+  }
+}
+
+TEST_F(PathLookupTest, AbsolutePathsStartAtTheDriveRoot) {
+  WriteBytes("f.txt", "x");
+  const std::string dos_cwd = CurrentDir();
+  ASSERT_GE(dos_cwd.size(), 3u);
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath(dos_cwd + "\\f.txt", &resolved), 0);
+  EXPECT_TRUE(resolved.exists);
+  std::string root;
+  ASSERT_EQ(ResolveDirectory(dos_cwd.substr(0, 2) + "\\\\", &root), 0);
+  ASSERT_EQ(ResolveDirectory(dos_cwd.substr(0, 3) + "..", &root), kPathNotFound);
+}
+
+TEST_F(PathLookupTest, DevicesInAnyCaseAndDirectory) {
+  std::filesystem::create_directory("sub");
+  const struct {
+    const char* path;
+    Device device;
+  } cases[] = {{"NUL", Device::kNul},        {"nul.txt", Device::kNul},
+               {"sub\\Con", Device::kCon},   {"con.log", Device::kCon},
+               {"null", Device::kNone},      {"aux", Device::kNone}};
+  for (const auto& c : cases) {
+    ResolvedPath resolved;
+    ASSERT_EQ(ResolvePath(c.path, &resolved), 0) << c.path;
+    EXPECT_EQ(resolved.device, c.device) << c.path;
+  }
+}
+
+TEST_F(PathLookupTest, NamesAreCutTo79) {
+  const std::string long_name = std::string(79, 'a');
+  WriteBytes(long_name, "x");
+  ResolvedPath resolved;
+  ASSERT_EQ(ResolvePath(long_name + "bbbb", &resolved), 0);
+  EXPECT_TRUE(resolved.exists);
+  EXPECT_EQ(resolved.name, long_name);
+}
+
+}  // namespace
+}  // namespace dos

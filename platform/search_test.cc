@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos.h"
+#include "platform/test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::WriteBytes;
+
+class SearchTest : public testing::ScratchDirTest {
+ protected:
+  // Every name the search returns, in order, or the failure code.
+  std::string Names(std::string_view pattern, std::uint8_t attr) {
+    SearchRec rec;
+    int code = FindFirst(pattern, attr, rec);
+    if (code != 0) return "#" + std::to_string(code);
+    std::string names;
+    while (code == 0) {
+      if (!names.empty()) names += ' ';
+      names += rec.name;
+      code = FindNext(rec);
+    }
+    EXPECT_EQ(code, kNoMoreFiles);
+    return names;
+  }
+};
+
+TEST_F(SearchTest, MasksAttributesAndOrder) {
+  WriteBytes("zeta.txt", "");
+  WriteBytes("Alpha.txt", "");
+  WriteBytes("longfilename.txt", "");
+  WriteBytes("README", "");
+  WriteBytes(".hidden", "");
+  std::filesystem::create_directory("subdir");
+  std::filesystem::create_directory("SUB.DIR");
+  const struct {
+    const char* pattern;
+    std::uint8_t attr;
+    const char* expected;
+  } cases[] = {
+      {"*.*", kAttrAnyFile, "ALPHA.TXT HIDDEN~1 LONGFI~1.TXT README ZETA.TXT"},
+      {"*.*", kAttrArchive, "ALPHA.TXT LONGFI~1.TXT README ZETA.TXT"},
+      {"*", kAttrAnyFile, "HIDDEN~1 README"},
+      {"*.", kAttrArchive, "README"},
+      {"*.txt", kAttrArchive, "ALPHA.TXT LONGFI~1.TXT ZETA.TXT"},
+      {"?ETA.TXT", kAttrArchive, "ZETA.TXT"},
+      {"*.*", kAttrDirectory, "ALPHA.TXT LONGFI~1.TXT README SUB.DIR SUBDIR ZETA.TXT"},
+      {"longfilename.txt", kAttrArchive, "LONGFI~1.TXT"},
+      {"LONGFI~1.TXT", kAttrArchive, "LONGFI~1.TXT"},
+      {".hidden", kAttrArchive, "#18"},
+      {".hidden", kAttrAnyFile, "HIDDEN~1"},
+      {"subdir", kAttrAnyFile, "#18"},
+      {"*.*", kAttrVolumeId, "#18"},
+      {"nul", kAttrAnyFile, "#18"},
+      {"", kAttrAnyFile, "#18"},
+      {"*.a.b", kAttrAnyFile, "#3"},
+      {"missing\\*.*", kAttrAnyFile, "#3"},
+      {"zeta.txt\\*.*", kAttrAnyFile, "#3"},
+      {"subdir\\*.*", kAttrAnyFile, "#18"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(c.pattern, c.attr), c.expected) << c.pattern;
+}
+
+TEST_F(SearchTest, SnapshotIgnoresLaterChangesAndGivesFullSizes) {
+  WriteBytes("a.txt", "12345");
+  WriteBytes("b.txt", "");
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(CurrentDir() + "\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_EQ(rec.name, "A.TXT");
+  EXPECT_EQ(rec.size, 5u);
+  WriteBytes("c.txt", "new");
+  std::filesystem::remove("b.txt");
+  ASSERT_EQ(FindNext(rec), 0);
+  EXPECT_EQ(rec.name, "B.TXT");
+  EXPECT_EQ(FindNext(rec), kNoMoreFiles);
+  EXPECT_EQ(FindNext(rec), kNoMoreFiles);
+}
+
+}  // namespace
+}  // namespace dos
