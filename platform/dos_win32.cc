@@ -1,0 +1,537 @@
+// The Win32 backend of the host calls. Drives, the current directory and the program path
+// are the host's own; every Win32 error number is turned into a DOS code by MapError alone.
+//
+// Only the wide (W) forms of the API are called: host names are UTF-16, and the ANSI forms
+// would pass them through the process code page, where a long name with characters outside
+// it comes back as '?' and can be neither listed nor opened. Texts cross this file in UTF-8,
+// as on POSIX, so DOS names are made from the same bytes on every host. The host's own
+// short (8.3) names are never used: the host-neutral code makes DOS names from long names.
+#include "platform/dos_win32.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace dos {
+namespace win32 {
+
+namespace {
+
+constexpr DWORD kErrorDiskQuotaExceeded = 1295;  // not in every SDK's winerror.h
+
+bool DirectoryExists(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::wstring ParentOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  // "C:\name" has the root "C:\" as its parent.
+  if (slash == 2 && path.size() > 1 && path[1] == L':') return path.substr(0, 3);
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int MapError(std::uint32_t error, Direction direction, const std::string& path) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: {
+      std::wstring wide;
+      if (path.empty() || !ToWide(path, &wide)) return kFileNotFound;
+      return DirectoryExists(ParentOf(wide)) ? kFileNotFound : kPathNotFound;
+    }
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return kPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_DELETE_PENDING:
+      return kAccessDenied;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kErrorDiskQuotaExceeded:
+      return kDiskWriteError;
+    // Win32 keeps DOS's critical-error numbers: 19 (write-protected) to 31 (general
+    // failure) are the device errors 0 to 12.
+    case ERROR_WRITE_PROTECT:
+    case ERROR_BAD_UNIT:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_COMMAND:
+    case ERROR_CRC:
+    case ERROR_BAD_LENGTH:
+    case ERROR_SEEK:
+    case ERROR_NOT_DOS_DISK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_OUT_OF_PAPER:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+      return kDeviceErrorBase + static_cast<int>(error - ERROR_WRITE_PROTECT);
+    case ERROR_DEV_NOT_EXIST:
+      return kDriveNotReady;
+    case ERROR_IO_DEVICE:
+      return direction == Direction::kRead ? kReadFault : kWriteFault;
+    // A reader that went away.
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return kWriteFault;
+    case ERROR_INVALID_HANDLE:
+      return direction == Direction::kRead ? kFileNotOpenForInput : kFileNotOpenForOutput;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+std::wstring_view CommandTailOf(std::wstring_view command_line) {
+  std::size_t end = 0;
+  if (!command_line.empty() && command_line.front() == L'"') {
+    end = command_line.find(L'"', 1);
+    end = end == std::wstring_view::npos ? command_line.size() : end + 1;
+  } else {
+    end = command_line.find_first_of(L" \t");
+    if (end == std::wstring_view::npos) end = command_line.size();
+  }
+  return command_line.substr(end);
+}
+
+bool ToWide(std::string_view utf8, std::wstring* wide) {
+  wide->clear();
+  if (utf8.empty()) return true;
+  const int size = static_cast<int>(utf8.size());
+  const int length =
+      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (length <= 0) return false;
+  wide->resize(static_cast<std::size_t>(length));
+  return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide->data(),
+                               length) == length;
+}
+
+bool ToUtf8(std::wstring_view wide, std::string* utf8) {
+  utf8->clear();
+  if (wide.empty()) return true;
+  const int size = static_cast<int>(wide.size());
+  const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size,
+                                           nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return false;
+  utf8->resize(static_cast<std::size_t>(length));
+  return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8->data(),
+                               length, nullptr, nullptr) == length;
+}
+
+}  // namespace win32
+
+namespace {
+
+using win32::Direction;
+using win32::MapError;
+
+std::wstring g_command_tail;
+HANDLE g_main_thread = nullptr;
+
+std::string Utf8(std::wstring_view wide) {
+  std::string text;
+  return win32::ToUtf8(wide, &text) ? text : std::string();
+}
+
+// The wide form of a host path. Paths longer than the host's classic limit get the "\\?\"
+// form, which takes no "/" and no relative part (the path lookup has removed "." and "..").
+bool HostPath(const std::string& path, std::wstring* wide) {
+  if (!win32::ToWide(path, wide)) return false;
+  constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
+  const bool absolute = wide->size() >= 3 && (*wide)[1] == L':' &&
+                        ((*wide)[2] == L'\\' || (*wide)[2] == L'/');
+  if (wide->size() >= kClassicLimit && absolute) {
+    for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
+    wide->insert(0, L"\\\\?\\");
+  }
+  return true;
+}
+
+int Fail(Direction direction, const std::string& path = {}) {
+  return MapError(::GetLastError(), direction, path);
+}
+
+HostStat StatOf(DWORD attributes, std::uint64_t size) {
+  HostStat out;
+  out.is_dir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  out.is_regular = !out.is_dir && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
+  out.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  out.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  out.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0 || (!out.is_dir && !out.is_regular);
+  out.size = out.is_regular ? size : 0;
+  return out;
+}
+
+std::uint64_t Combine(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// A symbolic link or junction stands for what it leads to; false when that is nothing.
+bool FollowLink(const std::wstring& path, HostStat* out) {
+  const HANDLE handle = ::CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = ::GetFileInformationByHandle(handle, &info) != 0;
+  ::CloseHandle(handle);
+  if (!ok) return false;
+  *out = StatOf(info.dwFileAttributes, Combine(info.nFileSizeHigh, info.nFileSizeLow));
+  return true;
+}
+
+std::wstring_view LastComponent(std::wstring_view path) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+// The host finds a file under its own short name as well ("LONGFI~1.TXT") and drops
+// trailing dots and blanks; the DOS rules decide those names here, so a last component
+// counts only when it is the entry's long name, in any letter case.
+bool NamedByLongName(const std::wstring& path) {
+  const std::wstring_view name = LastComponent(path);
+  if (name.empty() || name == L"." || name == L".." ||
+      name.find_first_of(L"*?") != std::wstring_view::npos) {
+    return true;
+  }
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return true;  // a root, or no entry to compare with
+  ::FindClose(find);
+  return ::CompareStringOrdinal(data.cFileName, -1, name.data(), static_cast<int>(name.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+int WinStat(const std::string& path, HostStat* out) {
+  std::wstring wide;
+  if (!HostPath(path, &wide)) return kFileNotFound;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+    return Fail(Direction::kOther, path);
+  }
+  if (!NamedByLongName(wide)) return kFileNotFound;
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return FollowLink(wide, out) ? 0 : kFileNotFound;
+  }
+  *out = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
+  return 0;
+}
+
+int WinListDir(const std::string& path, std::vector<HostDirEntry>* out) {
+  out->clear();
+  std::wstring dir;
+  if (!HostPath(path, &dir)) return kPathNotFound;
+  std::wstring pattern = dir;
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // An empty root has not even "." to list.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return 0;
+    return MapError(error, Direction::kOther, path);
+  }
+  do {
+    const std::wstring_view name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    HostDirEntry entry;
+    // A name that is not valid UTF-16 (a lone surrogate) cannot be named in UTF-8.
+    if (!win32::ToUtf8(name, &entry.name)) continue;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      std::wstring target = pattern.substr(0, pattern.size() - 1);
+      target += name;
+      if (!FollowLink(target, &entry.stat)) continue;  // a link to nowhere
+    } else {
+      entry.stat = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
+    }
+    out->push_back(std::move(entry));
+  } while (::FindNextFileW(find, &data));
+  const DWORD error = ::GetLastError();
+  ::FindClose(find);
+  if (error != ERROR_NO_MORE_FILES) return MapError(error, Direction::kOther, path);
+  return 0;
+}
+
+HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+int SetPosition(HANDLE handle, std::uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return ::SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) ? 0 : Fail(Direction::kOther);
+}
+
+int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
+  std::wstring wide;
+  if (!HostPath(path, &wide)) return kPathNotFound;
+  DWORD access = GENERIC_READ;
+  DWORD disposition = OPEN_EXISTING;
+  switch (mode) {
+    case HostOpenMode::kRead: break;
+    // OPEN_ALWAYS and an explicit truncation, because CREATE_ALWAYS refuses a hidden or
+    // system file, which DOS empties like any other.
+    case HostOpenMode::kCreate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+    case HostOpenMode::kReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+  }
+  // Other users of the file are not locked out, as on POSIX.
+  const HANDLE handle =
+      ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return Fail(mode == HostOpenMode::kRead ? Direction::kRead : Direction::kWrite, path);
+  }
+  if (mode == HostOpenMode::kCreate && ::GetLastError() == ERROR_ALREADY_EXISTS &&
+      !::SetEndOfFile(handle)) {
+    const int code = Fail(Direction::kWrite, path);
+    ::CloseHandle(handle);
+    return code;
+  }
+  *out = reinterpret_cast<HostHandle>(handle);
+  return 0;
+}
+
+// A blocked call that Ctrl-C cancelled is made again only once the run is ending; before
+// that the failure goes back and the service ends the run.
+bool Retry(DWORD error) {
+  return error == ERROR_OPERATION_ABORTED && (!CtrlBreakRecorded() || Terminating());
+}
+
+int WinRead(HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+  for (;;) {
+    DWORD n = 0;
+    if (::ReadFile(AsHandle(handle), data, want, &n, nullptr)) {
+      *got = n;
+      return 0;
+    }
+    const DWORD error = ::GetLastError();
+    // A pipe whose writer is gone, or a read at the end: the end of the file.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+      *got = 0;
+      return 0;
+    }
+    if (!Retry(error)) return MapError(error, Direction::kRead);
+  }
+}
+
+int WinWrite(HostHandle handle, const char* data, std::size_t size) {
+  while (size > 0) {
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD n = 0;
+    if (!::WriteFile(AsHandle(handle), data, want, &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (Retry(error)) continue;
+      return MapError(error, Direction::kWrite);
+    }
+    if (n == 0) return kDiskWriteError;
+    data += n;
+    size -= n;
+  }
+  return 0;
+}
+
+int WinSeek(HostHandle handle, std::uint64_t offset) { return SetPosition(AsHandle(handle), offset); }
+
+int WinFileSize(HostHandle handle, std::uint64_t* size) {
+  if (::GetFileType(AsHandle(handle)) != FILE_TYPE_DISK) {
+    *size = 0;
+    return 0;
+  }
+  LARGE_INTEGER value;
+  if (!::GetFileSizeEx(AsHandle(handle), &value)) return Fail(Direction::kOther);
+  *size = static_cast<std::uint64_t>(value.QuadPart);
+  return 0;
+}
+
+// Cuts the file at `size`; the position stays where it was, as with POSIX ftruncate.
+int WinTruncate(HostHandle handle, std::uint64_t size) {
+  const HANDLE file = AsHandle(handle);
+  LARGE_INTEGER zero{};
+  LARGE_INTEGER position{};
+  if (!::SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return Fail(Direction::kWrite);
+  if (const int code = SetPosition(file, size); code != 0) return code;
+  if (!::SetEndOfFile(file)) return Fail(Direction::kWrite);
+  return SetPosition(file, static_cast<std::uint64_t>(position.QuadPart));
+}
+
+int WinSync(HostHandle handle) {
+  // Only a disk file has anything to force out; a console or pipe refuses the call.
+  if (::GetFileType(AsHandle(handle)) != FILE_TYPE_DISK) return 0;
+  return ::FlushFileBuffers(AsHandle(handle)) ? 0 : Fail(Direction::kWrite);
+}
+
+int WinClose(HostHandle handle) {
+  return ::CloseHandle(AsHandle(handle)) ? 0 : Fail(Direction::kWrite);
+}
+
+int WinRemove(const std::string& path) {
+  std::wstring wide;
+  if (!HostPath(path, &wide)) return kFileNotFound;
+  return ::DeleteFileW(wide.c_str()) ? 0 : Fail(Direction::kOther, path);
+}
+
+int WinRename(const std::string& from, const std::string& to) {
+  std::wstring wide_from;
+  std::wstring wide_to;
+  if (!HostPath(from, &wide_from)) return kFileNotFound;
+  if (!HostPath(to, &wide_to)) return kPathNotFound;
+  // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced, and without
+  // MOVEFILE_COPY_ALLOWED a file never moves to another volume, as with DOS.
+  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0)) return 0;
+  const DWORD error = ::GetLastError();
+  return MapError(error, Direction::kOther, error == ERROR_PATH_NOT_FOUND ? to : from);
+}
+
+int WinDriveRoot(char letter, std::string* root) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return kPathNotFound;
+  if ((::GetLogicalDrives() & (1u << (letter - 'A'))) == 0) return kPathNotFound;
+  *root = std::string(1, letter) + ":\\";
+  return 0;
+}
+
+// The host's path without the "\\?\" form, which DOS paths do not have.
+std::wstring WithoutLongForm(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + path.substr(8);
+  if (path.starts_with(L"\\\\?\\")) return path.substr(4);
+  return path;
+}
+
+std::string WinCurrentDirHost() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (n == 0) return "C:\\";
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return Utf8(WithoutLongForm(buffer));
+    }
+    buffer.resize(n);
+  }
+}
+
+std::string WinCurrentDirDos() {
+  std::string dir = WinCurrentDirHost();
+  for (char& c : dir) c = c == '/' ? '\\' : c;
+  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+std::string WinProgramPathDos() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) {
+      buffer.resize(n);
+      return Utf8(WithoutLongForm(buffer));
+    }
+    buffer.resize(buffer.size() * 2);  // cut to fit: try a larger buffer
+  }
+}
+
+std::string WinCommandTail() { return Utf8(g_command_tail); }
+
+Date WinToday() {
+  SYSTEMTIME local;
+  ::GetLocalTime(&local);
+  return Date{local.wYear, local.wMonth, local.wDay, local.wDayOfWeek};
+}
+
+HostHandle WinStdHandle(HostStdHandle which) {
+  const DWORD id = which == HostStdHandle::kInput    ? STD_INPUT_HANDLE
+                   : which == HostStdHandle::kOutput ? STD_OUTPUT_HANDLE
+                                                     : STD_ERROR_HANDLE;
+  const HANDLE handle = ::GetStdHandle(id);
+  // A process started without the handle has none (null); one the parent closed is no
+  // longer a file of any kind.
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return -1;
+  ::SetLastError(NO_ERROR);
+  if (::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() != NO_ERROR) return -1;
+  return reinterpret_cast<HostHandle>(handle);
+}
+
+void WinDiagnostic(std::string_view line) {
+  const HostHandle err = WinStdHandle(HostStdHandle::kError);
+  if (err == -1) return;
+  std::string text(line);
+  text += "\r\n";
+  DWORD written = 0;
+  ::WriteFile(AsHandle(err), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+[[noreturn]] void WinExit(int status) { std::exit(status); }
+
+// Runs on a thread of its own that the host starts for the event. It records Ctrl-C and
+// cancels a call the main thread is blocked in, so that the run ends at once; the main
+// thread may be just about to block, so the cancel is repeated for a short while.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  RecordCtrlBreak();
+  for (int i = 0; i < 40 && !Terminating() && g_main_thread != nullptr; ++i) {
+    ::CancelSynchronousIo(g_main_thread);
+    ::Sleep(25);
+  }
+  return TRUE;  // handled: the process goes on and ends the run itself
+}
+
+}  // namespace
+
+const HostCalls& DefaultHostCalls() {
+  static const HostCalls calls = {
+      WinStat,        WinListDir,        WinOpen,          WinRead,
+      WinWrite,       WinSeek,           WinFileSize,      WinTruncate,
+      WinSync,        WinClose,          WinRemove,        WinRename,
+      WinDriveRoot,   WinCurrentDirHost, WinCurrentDirDos, WinProgramPathDos,
+      WinCommandTail, WinToday,          WinStdHandle,     WinDiagnostic,
+      WinExit,
+  };
+  return calls;
+}
+
+void HostStartUp(int /*argc*/, char** /*argv*/) {
+  // The command line as the host has it: argv is the C runtime's own split, with quotes
+  // removed, which DOS never does.
+  const wchar_t* command_line = ::GetCommandLineW();
+  g_command_tail = win32::CommandTailOf(command_line != nullptr ? command_line : L"");
+  // Bytes pass unchanged: whatever goes through the C runtime is not given a second CR.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  if (g_main_thread == nullptr) {
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                      &g_main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  }
+  static bool handler_installed = false;
+  if (!handler_installed) {
+    // A process started in a new process group has Ctrl-C switched off; it is switched on.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    handler_installed = ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+  }
+}
+
+}  // namespace dos
