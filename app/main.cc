@@ -1,0 +1,11 @@
+// look_cat: lists the files of the catalogs named by an INI configuration into report files.
+#include "app/run_control.h"
+#include "inistore/ini_store.h"
+#include "platform/dos.h"
+
+int main(int argc, char** argv) {
+  dos::StartUp(argc, argv);
+  inistore::InitIniStore();
+  listing::LookCat();
+  dos::Halt(0);
+}

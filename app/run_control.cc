@@ -1,0 +1,82 @@
+#include "app/run_control.h"
+
+#include "app/section_listing.h"
+#include "inistore/ini_store.h"
+
+namespace listing {
+
+namespace {
+
+constexpr std::string_view kCommon = "common";
+
+// One console line, tested at once: a failed write ends the run.
+void ConsoleLine(std::string_view text = {}) {
+  dos::WriteLine(dos::Output(), text);
+  dos::CheckIO("standard output");
+}
+
+void WriteBanner() {
+  ConsoleLine(kBannerTitle);
+  ConsoleLine(kBannerMaker);
+  ConsoleLine(kBannerUsage);
+  ConsoleLine();
+}
+
+// Exactly one argument names the configuration; none, or two and more, leave the
+// program's own path.
+void ChooseConfigFile() {
+  RunState& run = Run();
+  const bool named = dos::ParamCount() == 1;
+  const std::string path = dos::Cut(dos::ParamStr(named ? 1 : 0));
+  run.ConfigBase = ConfigBaseOf(path);
+  run.ConfigName = dos::Cut(run.ConfigBase + ".INI");
+  if (named) ConsoleLine(dos::Cut(std::string(kConfigFileLine) + run.ConfigName));
+}
+
+void ReadRunOptions() {
+  RunState& run = Run();
+  RunOptionsRecord& options = run.RunOptions;
+  inistore::ReadIniString(run.ConfigBase, kCommon, "screen", options.screen, "1");
+  inistore::ReadIniString(run.ConfigBase, kCommon, "onefile", options.onefile, "0");
+  inistore::ReadIniString(run.ConfigBase, kCommon, "file", options.file, "dir.log");
+  inistore::ReadIniString(run.ConfigBase, kCommon, "emptycat", options.emptycat, "1");
+  inistore::ReadIniString(run.ConfigBase, kCommon, "erase", options.erase, "1");
+  inistore::ReadIniInteger(run.ConfigBase, kCommon, "countsec", options.countsec, 1);
+}
+
+}  // namespace
+
+RunState& Run() {
+  static RunState state;
+  return state;
+}
+
+std::string ConfigBaseOf(std::string_view path) {
+  std::string base(path);
+  const std::size_t dot = base.find('.');
+  if (dot != std::string::npos) base.erase(dot, 4);
+  return base;
+}
+
+void LookCat() {
+  RunState& run = Run();
+  WriteBanner();
+  run.StartDir = dos::CurrentDir();
+  ChooseConfigFile();
+  if (!inistore::FileExists(run.ConfigName)) {
+    ConsoleLine(kConfigMissing);
+    dos::Halt(kConfigMissingCode);
+  }
+  ReadRunOptions();
+  // The bound is taken once; the counter is wider than SectionNo so that a bound of 32767
+  // still ends the loop.
+  const int last = run.RunOptions.countsec;
+  for (int number = 1; number <= last; ++number) {
+    run.SectionNo = static_cast<std::int16_t>(number);
+    ListSection();
+  }
+  if (run.ListingCount > 0) WriteReportFooter();
+  inistore::FreeIniFile();
+}
+
+}  // namespace listing

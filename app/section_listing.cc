@@ -1,0 +1,180 @@
+#include "app/section_listing.h"
+
+#include "app/run_control.h"
+#include "inistore/ini_store.h"
+#include "platform/dos.h"
+
+namespace listing {
+
+namespace {
+
+constexpr std::string_view kReport = "report file";
+constexpr std::string_view kConsole = "standard output";
+constexpr std::string_view kDefaultOutput = "dir.txt";
+constexpr std::string_view kDefaultMask = "*.*";
+constexpr int kEntryNameColumns = 13;
+constexpr int kEntrySizeColumns = 8;
+
+// Texts are joined as the system joins them: a result longer than 255 keeps its start.
+std::string Join(std::initializer_list<std::string_view> parts) {
+  std::string text;
+  for (std::string_view part : parts) text += part;
+  return dos::Cut(text);
+}
+
+std::string RightAligned(std::string_view text, int columns) {
+  const auto width = static_cast<std::size_t>(columns);
+  if (text.size() >= width) return std::string(text);
+  return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+void ConsoleLine(std::string_view text = {}) {
+  dos::WriteLine(dos::Output(), text);
+  dos::CheckIO(kConsole);
+}
+
+void ReportLine(std::string_view text = {}) {
+  dos::WriteLine(Run().ReportFile, text);
+  dos::CheckIO(kReport);
+}
+
+bool EchoOn() { return Run().RunOptions.screen == "1"; }
+
+SectionSettings ReadSectionSettings(const std::string& section) {
+  const RunState& run = Run();
+  SectionSettings settings;
+  inistore::ReadIniString(run.ConfigBase, section, "Catalog", settings.Catalog, run.StartDir);
+  if (run.RunOptions.onefile == "1") {
+    settings.Output = run.RunOptions.file;
+  } else {
+    inistore::ReadIniString(run.ConfigBase, section, "Output", settings.Output,
+                            kDefaultOutput);
+  }
+  inistore::ReadIniString(run.ConfigBase, section, "Maska", settings.Maska, kDefaultMask);
+  return settings;
+}
+
+void EchoSettings(const SectionSettings& settings) {
+  ConsoleLine(Join({"Scan dir    : ", settings.Catalog}));
+  ConsoleLine(Join({"Output file : ", settings.Output}));
+  ConsoleLine(Join({"Maska       : ", settings.Maska}));
+  ConsoleLine();
+}
+
+void WriteDateHeader() {
+  const dos::Date today = dos::GetDate();
+  ReportLine(DateLine(today.year, today.month, today.day));
+  ReportLine();
+}
+
+// The create test and then the append test. Under onefile "1" a file created by a later
+// section is closed with its header and opened again, so that the block follows it; under
+// a onefile other than "0" and "1" a file is created only while no block exists, and is
+// otherwise left unopened (its first write or its close then fails).
+void OpenReportFile() {
+  RunState& run = Run();
+  const std::string& onefile = run.RunOptions.onefile;
+  const bool created = (onefile == "1" && run.SectionNo == 1) || onefile == "0" ||
+                       run.ListingCount == 0;
+  if (created) {
+    dos::RewriteFile(run.ReportFile);
+    dos::CheckIO(kReport);
+    WriteDateHeader();
+  }
+  if (onefile == "1" && run.SectionNo >= 2) {
+    if (created) {
+      dos::CloseFile(run.ReportFile);
+      dos::CheckIO(kReport);
+    }
+    dos::AppendFile(run.ReportFile);
+    dos::CheckIO(kReport);
+  }
+}
+
+// One entry line per file, while the search reports a found file (0). Any other code ends
+// the entries: 18 at the end of the catalog, or the failure of a first step.
+void WriteEntries(int found, dos::SearchRec& search) {
+  while (found == 0) {
+    ReportLine(EntryLine(search.name, search.size));
+    found = dos::FindNext(search);
+  }
+}
+
+void CloseReportFile() {
+  dos::CloseFile(Run().ReportFile);
+  dos::CheckIO(kReport);
+}
+
+void BeginBlock(const SectionSettings& settings) {
+  RunState& run = Run();
+  ++run.ListingCount;
+  ReportLine(Join({kCatalogHeading, settings.Catalog, kHeadingEnd}));
+}
+
+void WriteCatalogBlock(const SectionSettings& settings) {
+  RunState& run = Run();
+  const std::string& emptycat = run.RunOptions.emptycat;
+  const std::string pattern = Join({settings.Catalog, "\\", settings.Maska});
+  dos::SearchRec search;
+  if (emptycat == "1") {
+    BeginBlock(settings);
+    const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
+    if (found == dos::kNoMoreFiles) {
+      ReportLine(kCatalogEmpty);
+      ReportLine();
+    }
+    WriteEntries(found, search);
+    ReportLine();
+    CloseReportFile();
+    return;
+  }
+  const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
+  if (emptycat == "0" && found != dos::kNoMoreFiles) {
+    BeginBlock(settings);
+    WriteEntries(found, search);
+    ReportLine();
+    CloseReportFile();
+    return;
+  }
+  CloseReportFile();
+  if (run.RunOptions.erase == "1" && run.ListingCount == 0) {
+    dos::EraseFile(run.ReportFile);
+    dos::CheckIO(kReport);
+  }
+}
+
+}  // namespace
+
+std::string DateLine(int year, int month, int day) {
+  std::string month_text = std::to_string(month);
+  if (month < 10) month_text = "0" + month_text;
+  return Join({"Today is ", RightAligned(std::to_string(day), 2), "/", month_text, "/",
+               RightAligned(std::to_string(year), 4)});
+}
+
+std::string EntryLine(std::string_view name, std::uint64_t size) {
+  return Join({RightAligned(name, kEntryNameColumns), kEntryRule,
+               RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
+}
+
+void ListSection() {
+  RunState& run = Run();
+  const std::string number = std::to_string(run.SectionNo);
+  if (EchoOn()) ConsoleLine(Join({"[DIR", number, "]"}));
+  const SectionSettings settings = ReadSectionSettings("DIR" + number);
+  if (EchoOn()) EchoSettings(settings);
+  dos::AssignFile(run.ReportFile, settings.Output);
+  OpenReportFile();
+  WriteCatalogBlock(settings);
+}
+
+void WriteReportFooter() {
+  RunState& run = Run();
+  dos::AppendFile(run.ReportFile);
+  dos::CheckIO(kReport);
+  ReportLine();
+  ReportLine(kFooter);
+  CloseReportFile();
+}
+
+}  // namespace listing
