@@ -1,0 +1,175 @@
+// POSIX variant: fork + exec, pipes, /proc for the state of the child.
+#include "tests/run_binary.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+[[noreturn]] void Die(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
+// In the child: puts `fd` on `target`, closing the original.
+void MoveFd(int fd, int target) {
+  if (fd == target) return;
+  if (dup2(fd, target) < 0) _exit(127);
+  close(fd);
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The state letter of /proc/PID/stat ('R' running, 'S' sleeping, ...).
+char ProcessState(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close_paren = text.rfind(')');
+  if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return '?';
+  return text[close_paren + 2];
+}
+
+int PendingBytes(int fd) {
+  int bytes = 0;
+  if (fd < 0 || ioctl(fd, FIONREAD, &bytes) < 0) return -1;
+  return bytes;
+}
+
+}  // namespace
+
+Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
+            const std::vector<std::string>& args, StdoutMode mode) {
+  Child child;
+  child.err_path = dir.string() + ".stderr";
+  int out_pipe[2] = {-1, -1};
+  if (mode == StdoutMode::kCapture || mode == StdoutMode::kBrokenPipe) {
+    if (pipe(out_pipe) < 0) Die("pipe");
+  }
+  std::vector<std::string> argv_text{binary.string()};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  if (mode == StdoutMode::kBrokenPipe) {
+    close(out_pipe[0]);  // the reader is gone before the child writes anything
+    out_pipe[0] = -1;
+  }
+  const pid_t pid = fork();
+  if (pid < 0) Die("fork");
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    signal(SIGINT, SIG_DFL);
+    // The pipe's write end is moved out of the way first: the test itself may run without
+    // a standard input, so the pipe may sit on one of the standard numbers.
+    int out = -1;
+    if (out_pipe[1] >= 0) {
+      out = fcntl(out_pipe[1], F_DUPFD, 10);
+      if (out < 0) _exit(127);
+      close(out_pipe[1]);
+    }
+    if (out_pipe[0] >= 0) close(out_pipe[0]);
+    if (chdir(dir.c_str()) < 0) _exit(127);
+    const int null_in = open("/dev/null", O_RDONLY);
+    if (null_in < 0) _exit(127);
+    MoveFd(null_in, STDIN_FILENO);
+    const int err = open(child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0) _exit(127);
+    MoveFd(err, STDERR_FILENO);
+    switch (mode) {
+      case StdoutMode::kCapture:
+      case StdoutMode::kBrokenPipe:
+        MoveFd(out, STDOUT_FILENO);
+        break;
+      case StdoutMode::kDevFull: {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0) _exit(127);
+        MoveFd(full, STDOUT_FILENO);
+        break;
+      }
+      case StdoutMode::kClosed:
+        close(STDOUT_FILENO);
+        break;
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
+  child.pid = pid;
+  child.out_fd = out_pipe[0];
+  return child;
+}
+
+RunResult Finish(Child& child) {
+  RunResult result;
+  if (child.out_fd >= 0) {
+    char block[4096];
+    for (;;) {
+      const ssize_t got = read(child.out_fd, block, sizeof block);
+      if (got > 0) {
+        result.out.append(block, static_cast<std::size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    close(child.out_fd);
+    child.out_fd = -1;
+  }
+  int status = 0;
+  while (waitpid(static_cast<pid_t>(child.pid), &status, 0) < 0) {
+    if (errno != EINTR) Die("waitpid");
+  }
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.err = ReadWhole(child.err_path);
+  std::filesystem::remove(child.err_path);
+  return result;
+}
+
+RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, StdoutMode mode) {
+  Child child = Start(binary, dir, args, mode);
+  return Finish(child);
+}
+
+bool WaitUntilBlocked(const Child& child) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int calm_looks = 0;
+  int last_bytes = -2;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int bytes = PendingBytes(child.out_fd);
+    const bool sleeping = ProcessState(child.pid) == 'S';
+    calm_looks = (sleeping && bytes == last_bytes) ? calm_looks + 1 : 0;
+    if (calm_looks >= 5) return true;
+    last_bytes = bytes;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+void Interrupt(const Child& child) { kill(static_cast<pid_t>(child.pid), SIGINT); }
+
+void MakeFifo(const std::filesystem::path& path) {
+  if (mkfifo(path.c_str(), 0644) < 0) Die("mkfifo");
+}
+
+}  // namespace e2e

@@ -1,0 +1,58 @@
+// Runs the built look_cat binary for the end-to-end cases, and the few host file tricks
+// those cases need. The host calls live in run_binary.cc and nowhere else in the tests, so
+// another host needs only its own variant of that file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// Where the child's standard output goes.
+enum class StdoutMode {
+  kCapture,     // a pipe read by the test
+  kDevFull,     // the full device: every write fails with "no space"
+  kClosed,      // no standard output at all
+  kBrokenPipe,  // a pipe whose reader has already gone
+};
+
+struct RunResult {
+  std::string out;       // the bytes of the standard output (kCapture only)
+  std::string err;       // the bytes of the standard error
+  int exit_code = -1;    // the exit status, or -1 when a signal ended the child
+  int signal = 0;        // the signal that ended the child, 0 when it exited
+};
+
+// A child that is still running, with its standard output on a pipe (kCapture).
+struct Child {
+  long pid = -1;
+  int out_fd = -1;
+  std::filesystem::path err_path;
+};
+
+// Starts `binary` with `args` in the folder `dir`. The standard error goes to a file
+// beside `dir`, so the folder holds only what the child itself makes.
+Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
+            const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture);
+
+// Reads the child's standard output to its end and waits for it.
+RunResult Finish(Child& child);
+
+// Start + Finish.
+RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture);
+
+// Waits, up to a few seconds, until the child sleeps in a call that does not return by
+// itself (a write to a full pipe, the open of a FIFO without a reader): it sleeps and its
+// output pipe holds the same bytes over several looks. Returns false on timeout.
+bool WaitUntilBlocked(const Child& child);
+
+// Sends the child SIGINT, as Ctrl-C at the terminal does.
+void Interrupt(const Child& child);
+
+// Makes a FIFO at `path`.
+void MakeFifo(const std::filesystem::path& path);
+
+}  // namespace e2e

@@ -1,0 +1,84 @@
+// The fixture of the end-to-end cases: a fresh scratch folder per test, files written and
+// read byte for byte, the run of the real binary, and the fixed texts of the tool.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/run_binary.h"
+
+namespace e2e {
+
+inline constexpr std::string_view kBanner =
+    "LOOK_CAT v1.3/DOS.  Looking up of files in the indicated catalog.\r\n"
+    "Kestrova Software\r\n"
+    "Usage: LOOK_CAT.EXE [look_cat.ini]\r\n"
+    "\r\n";
+inline constexpr std::string_view kFooter = "\r\n--- LOOK_CAT v1.3/DOS by Kestrova\r\n";
+
+// Lines joined, each ended by CR LF.
+std::string Lines(std::initializer_list<std::string_view> lines);
+
+// The section echo on the console.
+std::string Echo(int section, std::string_view catalog, std::string_view output,
+                 std::string_view mask = "*.*");
+
+// The date header for today, "Today is dd/mm/yyyy" and an empty line.
+std::string DateHeader();
+
+// A configuration of "[common]" with `common` and then `sections`, CR LF lines, with an
+// empty line before every header but the first: the form in which the store saves it.
+std::string Config(std::initializer_list<std::string_view> common,
+                   std::initializer_list<std::string_view> sections = {});
+
+class LookCatTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path Path(std::string_view name) const;
+  void Write(std::string_view name, std::string_view bytes) const;
+  std::string Read(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+  void MakeDir(std::string_view name) const;
+  void MakeReadOnly(std::string_view name) const;
+  // A file of `size` bytes that takes no disk space.
+  void MakeSparse(std::string_view name, std::uint64_t size) const;
+  // The names in the scratch folder, sorted.
+  std::vector<std::string> Listing() const;
+
+  RunResult Run(const std::vector<std::string>& args,
+                StdoutMode mode = StdoutMode::kCapture) const;
+  Child Start(const std::vector<std::string>& args) const;
+
+  // Compares a report made by the run with `expected`, in which every "{DATE}" stands for
+  // the date header: the date at the start of the test, or at its end when the run went
+  // over midnight.
+  void ExpectReport(std::string_view name, std::string_view expected) const;
+  // The same for the standard output.
+  void ExpectWithDate(std::string_view actual, std::string_view expected) const;
+
+  std::filesystem::path dir_;
+  std::string date_at_start_;
+};
+
+// Names the cases of a table by their `label`.
+struct ByLabel {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
+    return p.param.label;
+  }
+};
+
+// Matches "Runtime error NNN at XXXX:XXXX." + CR LF at the very end of `out`, and gives
+// what comes before it.
+::testing::AssertionResult EndsWithRunError(std::string_view out, int code,
+                                            std::string* before = nullptr);
+
+}  // namespace e2e
