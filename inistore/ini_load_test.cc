@@ -1,0 +1,115 @@
+// Loading: the format rules of the reader, and the states a load leaves.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "inistore/ini_store.h"
+#include "inistore/ini_test_support.h"
+#include "platform/host.h"
+
+namespace inistore {
+namespace {
+
+using testing::HeldLines;
+using testing::IniStoreTest;
+using testing::UseLines;
+using testing::WriteBytes;
+using Lines = std::vector<std::string>;
+
+class LoadTest : public IniStoreTest {
+ protected:
+  Lines Load(const std::string& bytes) {
+    WriteBytes("CFG.INI", bytes);
+    SetIniFileNames("CFG");
+    LoadIniFile();
+    return HeldLines();
+  }
+};
+
+TEST_F(LoadTest, FormatRules) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Lines lines;
+  };
+  std::string cr_only;
+  for (int i = 0; i < 100; ++i) cr_only += "line " + std::to_string(i) + "\r";
+  std::string joined;
+  for (int i = 0; i < 100; ++i) joined += "line " + std::to_string(i);
+  const Case cases[] = {
+      {"CR LF", "[A]\r\nk=1\r\n", {"[A]", "k=1"}},
+      {"LF", "[A]\nk=1\n", {"[A]", "k=1"}},
+      {"CR inside a line", "k=a\rb\r\r\n", {"k=ab"}},
+      {"CR alone ends no line", cr_only, {joined.substr(0, 255)}},
+      {"last line without LF", "a\nlast", {"a", "last"}},
+      {"last line ends in CR", "a\nlast\r", {"a", "last"}},
+      {"Ctrl-Z mid-line", "k=1\nab\x1A" "cd\nz=2\n", {"k=1", "ab"}},
+      {"Ctrl-Z at a line start", "a\n\x1A" "b\n", {"a"}},
+      {"only Ctrl-Z", "\x1A\x1A", {}},
+      {"empty file", "", {}},
+      {"only line ends", "\n\n\r\n\r\r\n\n", {}},
+      {"blank lines are not empty", "  \n\t\n", {"  ", "\t"}},
+      {"kept as read", " [a] ;x\n\tK = V \n", {" [a] ;x", "\tK = V "}},
+      {"255 characters", std::string(255, 'x') + "\n", {std::string(255, 'x')}},
+      {"300 characters", std::string(300, 'y') + "\nnext\n", {std::string(255, 'y'), "next"}},
+      {"256 without LF", std::string(256, 'z'), {std::string(255, 'z')}},
+      {"100000 characters", std::string(100000, 'w') + "\r\nk=v", {std::string(255, 'w'), "k=v"}},
+      {"NUL and high bytes", std::string("a\0b\xFF\xE4\n", 6), {std::string("a\0b\xFF\xE4", 5)}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Load(c.bytes), c.lines) << c.what;
+    EXPECT_TRUE(Store.IniLoadComplete) << c.what;
+    EXPECT_FALSE(Store.IniLoadFailed) << c.what;
+    EXPECT_EQ(dos::PendingIOCode(), 0) << c.what;
+  }
+}
+
+TEST_F(LoadTest, MissingFileGivesALoadedEmptyStore) {
+  SetIniFileNames("CFG");
+  LoadIniFile();
+  ASSERT_TRUE(Store.IniLines.has_value());
+  EXPECT_EQ(Store.IniLines->Count(), 0u);
+  EXPECT_FALSE(Store.IniLoadFailed);
+  EXPECT_TRUE(Store.IniLoadComplete);
+}
+
+TEST_F(LoadTest, FileThatCannotBeOpenedSetsIniLoadFailed) {
+  WriteBytes("CFG.INI", "[common]\nscreen=0\n");
+  dos::Host().open = [](const std::string&, dos::HostOpenMode, dos::HostHandle*) {
+    return dos::kAccessDenied;
+  };
+  std::string value;
+  EXPECT_EQ(ReadIniString("CFG", "common", "screen", value, "1"), 1);
+  EXPECT_EQ(value, "1");
+  ASSERT_TRUE(Store.IniLines.has_value());
+  EXPECT_EQ(Store.IniLines->Count(), 0u);
+  EXPECT_TRUE(Store.IniLoadFailed);
+  EXPECT_FALSE(Store.IniLoadComplete);
+  EXPECT_EQ(dos::PendingIOCode(), 0);  // recorded, not left pending
+
+  FreeIniFile();
+  EXPECT_FALSE(Store.IniLines.has_value());
+  EXPECT_FALSE(Store.IniLoadFailed);
+}
+
+TEST_F(LoadTest, LoadReplacesWhatTheStoreHeld) {
+  UseLines({"[old]", "x=1"});
+  Store.IniSaveFailed = true;
+  EXPECT_EQ(Load("[new]\n"), Lines{"[new]"});
+  EXPECT_FALSE(Store.IniSaveFailed);
+}
+
+TEST_F(LoadTest, FreeKeepsNamesAndRange) {
+  UseLines({"[A]", "x=1", "[B]"});
+  ASSERT_TRUE(FindIniSection("A"));
+  FreeIniFile();
+  FreeIniFile();
+  EXPECT_FALSE(Store.IniLines.has_value());
+  EXPECT_EQ(Store.IniFileName, "CFG.INI");
+  EXPECT_EQ(Store.IniSectionStart, 0);
+  EXPECT_EQ(Store.IniSectionEnd, 2);
+}
+
+}  // namespace
+}  // namespace inistore

@@ -1,0 +1,221 @@
+// The configuration store: one INI file held in memory as an ordered list of its lines.
+//
+// The store answers requests for the value of a key in a named section, as text or as a
+// 16-bit integer with a default for whatever is missing; sets and deletes keys and
+// sections; writes the file back through a temporary file, keeping the previous file as
+// the backup; and saves a store that is still loaded when the run ends.
+//
+// Files. The store serves one file at a time, NAME.INI, where NAME is the name part of the
+// path given in the last request (see IniNamePart), upper-cased. Its backup is NAME.BAK and
+// its temporary file NAME.TMP. The three names never hold a directory: the store's files
+// always lie in the current directory, whatever directory the request names. All file
+// access goes through the DOS services (platform/dos.h).
+//
+// How a file is read:
+//  - from its start to its physical end or to its first Ctrl-Z (1Ah), whichever comes
+//    first; a line ends at LF; every CR is dropped wherever it stands (so CR LF and LF line
+//    ends read alike, and a file whose lines end in CR alone is one long line); a last
+//    line without LF counts; a line longer than 255 characters keeps its first 255; empty
+//    lines are dropped; every other line is kept exactly as read.
+//  - A header line is a line whose first character is "[". Its name is its text up to and
+//    including its first "]", compared ignoring ASCII letter case with "[" name "]"; text
+//    after that "]" is ignored; a header without "]" ends the section before it but is
+//    never found. Lines ahead of the first header belong to no section.
+//  - A comment line starts with IniCommentChar (";"); key lookups pass over it.
+//  - Every other line is a key line: the key is the text before its first "=", the value
+//    the text after it, neither trimmed. A line without "=" has the empty key and its
+//    whole text as its value. Keys compare ignoring ASCII letter case; blanks count.
+//  - The first of two equal headers counts, and in a section the first of two equal keys.
+//
+// Letter case is folded for the ASCII letters a to z only. Texts are at most 255
+// characters and file names at most 79; longer arguments are cut without notice.
+//
+// Failures. A file that is missing is no error (the store is loaded without lines). A file
+// that exists but cannot be opened leaves the store loaded without lines and IniLoadFailed
+// set. A read error while loading ends the run at once as a run-time error with the
+// host's code; so does memory that runs out (203) and a 16381st line (214). Saving never
+// ends the run: it records every outcome and answers with a result.
+//
+// Exit hook. InitIniStore puts IniExitHook on the exit-hook chain of the termination
+// sequence. When a run ends (normally, by a halt, a run-time error or Ctrl-C) with the
+// store loaded, the hook saves it and releases it. A store that does not hold its whole
+// file -- the file could not be opened, or the load was cut short by a run-time error or
+// Ctrl-C -- is never written over that file: the save is refused.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "inistore/line_list.h"
+#include "platform/dos.h"
+
+namespace inistore {
+
+// The sentinel text of WriteIniString.
+inline constexpr std::string_view kIniNill = "NILL";
+
+// ---- Store state ---------------------------------------------------------------------
+
+struct IniStoreState {
+  // The configuration file in memory; absent means unloaded. Loaded lines stand in file
+  // order and hold 1 to 255 characters each.
+  std::optional<LineList> IniLines;
+  std::string IniFileName;  // NAME.INI (at most 79 characters)
+  std::string IniBakName;   // NAME.BAK
+  std::string IniTmpName;   // NAME.TMP
+  // The section range that FindIniSection leaves; kept until the next lookup.
+  std::int16_t IniSectionStart = 0;
+  std::int16_t IniSectionEnd = 0;
+  // Lets the exit hook save a loaded store; nothing changes it.
+  bool IniAutoSave = true;
+  // The last load found its file but could not open it, so the store holds none of it.
+  // Cleared by FreeIniFile.
+  bool IniLoadFailed = false;
+  // The last save of a non-empty list failed to write at least one line. Cleared by
+  // FreeIniFile.
+  bool IniSaveFailed = false;
+  // The first character of a comment line; nothing changes it.
+  char IniCommentChar = ';';
+  // The last load ran to its end: the store holds its whole file (or there was no file).
+  // False while a load runs and after a load whose open failed; only then may the store
+  // be saved over its file. Cleared by FreeIniFile.
+  bool IniLoadComplete = false;
+  // The exit hook that was current when InitIniStore registered IniExitHook.
+  dos::ExitHook IniPrevExitHook = nullptr;
+};
+
+// The one store of the process.
+extern IniStoreState Store;
+
+// ---- Public operations ---------------------------------------------------------------
+
+// True when an ordinary file of that name (cut to 79) is found: a directory search with
+// the attribute mask 20h succeeds. Read-only files count; hidden and system files,
+// directories and devices do not. A wildcard pattern counts when any ordinary file
+// matches it. Needs no loaded store.
+bool FileExists(std::string_view name);
+
+// Looks up `key` in `section` of the file named by `file`: `value` becomes the key line's
+// value, or `default_value` when the section or the key is missing. Returns the length of
+// `value`, 0 to 255. First the file switch (IniFileSwitch), then SetIniFileNames with
+// `file`, then a load when the store is unloaded. `file` is cut to 79 characters and only
+// its name part matters; section, key and default are cut to 255.
+std::int16_t ReadIniString(std::string_view file, std::string_view section,
+                           std::string_view key, std::string& value,
+                           std::string_view default_value);
+
+// As ReadIniString with the decimal text of `default_value` as the default; `value`
+// becomes the text converted by the number rule (ParseIniNumber), its low 16 bits taken as
+// a signed number, or `default_value` when the text is no number. Returns the length of
+// the text found (or of the default's text); a failed conversion does not change it.
+std::int16_t ReadIniInteger(std::string_view file, std::string_view section,
+                            std::string_view key, std::int16_t& value,
+                            std::int16_t default_value);
+
+// The store's one update operation; the first rule whose test holds is applied:
+//  1. section, key and value all "NILL" in any letter case: SaveIniFile;
+//  2. key and value both exactly "NILL": the section is deleted (its header and its lines
+//     up to the next header or the end of the list; only the first section of that name);
+//  3. value exactly "NILL": the key line is deleted;
+//  4. otherwise the key line key "=" value (cut to 255) is set: it replaces the first line
+//     of the section with an equal key, or is inserted after the section's last line, or,
+//     when the section is missing, "[" section "]" (cut to 255) and the key line are
+//     appended to the list.
+// A located header line is never replaced or deleted by rules 3 and 4. Missing sections
+// and keys are no error. Returns 0 when a save was requested and succeeded, -1 in every
+// other case, a successful set or delete included. The file switch and a load come first,
+// as in ReadIniString; all arguments are copied first, so IniFileName may be passed.
+std::int16_t WriteIniString(std::string_view file, std::string_view section,
+                            std::string_view key, std::string_view value);
+
+// Releases the store: frees every line and the list (the store becomes unloaded) and
+// clears IniLoadFailed, IniSaveFailed and IniLoadComplete. The file names and the section
+// range stay. Nothing is saved. May be called at any time, any number of times.
+void FreeIniFile();
+
+// The store's start-up step, run once before any other store operation: marks the store
+// unloaded and makes IniExitHook the current exit hook, keeping the previous one.
+void InitIniStore();
+
+// Run by the termination sequence only: puts the previous exit hook back first (so a
+// failure inside its own save does not call it again), saves a loaded store when
+// IniAutoSave is set (WriteIniString(IniFileName, "NILL", "NILL", "NILL"), result not
+// looked at), then FreeIniFile.
+void IniExitHook();
+
+// ---- Internal operations (the store's own steps; open to its tests) ------------------
+
+// `text` with a to z turned into A to Z; nothing else changes.
+std::string UpperCaseStr(std::string_view text);
+
+// The name part of a path: the text after its last "\", "/" or ":", up to but not
+// including the first "." that follows, cut to 8 characters; empty when nothing stands
+// there. Letter case is kept.
+std::string IniNamePart(std::string_view path);
+
+// Sets IniFileName, IniBakName and IniTmpName to the upper-cased name part of `path` (cut
+// to 79 first) followed by ".INI", ".BAK" and ".TMP".
+void SetIniFileNames(std::string_view path);
+
+// The file switch that begins every request: when the upper-cased name parts of
+// IniFileName and of `file` (cut to 79) differ, FreeIniFile releases the store. Runs
+// before SetIniFileNames takes the new names.
+void IniFileSwitch(std::string_view file);
+
+// Reads the next line of `file` (open for reading) into `line`, without its line end: CR
+// dropped, the characters beyond the 255th skipped up to the LF, the end at the physical
+// end of the file or before its first Ctrl-Z. Fail-fast: a read error ends the run as a
+// run-time error with the host's code.
+void ReadRawLine(dos::TextFile& file, std::string& line);
+
+// FreeIniFile, then builds IniLines from IniFileName: an empty list when FileExists does
+// not find the file; an empty list and IniLoadFailed when it cannot be opened; otherwise
+// its non-empty lines. IniLoadComplete is set when the load has run to its end without
+// IniLoadFailed.
+void LoadIniFile();
+
+// Finds the first header named "[" section "]" (cut to 255) ignoring ASCII letter case and
+// sets the section range: found at s, IniSectionStart = s and IniSectionEnd = the next
+// header line's position, or Count - 1 when no header follows; not found (or an empty
+// list), both Count. The store must be loaded.
+bool FindIniSection(std::string_view section);
+
+// Splits `line`: a comment line gives the key IniCommentChar (one character) and leaves
+// `value` alone; any other line gives the text before its first "=" as the key (empty
+// without "=") and sets `value` to the text after it (the whole line without "=").
+std::string SplitIniLine(std::string_view line, std::string& value);
+
+// The position of the first line in the range of `section` (its header through
+// IniSectionEnd, both included) whose key equals `key` ignoring ASCII letter case; the
+// stored line's value goes into `value`, which is changed only then. -1 when the section
+// exists but has no such key, -2 when there is no such section. The range holds the
+// section's own header and, when one follows, the next header, both split like any line:
+// the empty key finds the section's header, the key ";" its first comment line. The store
+// must be loaded.
+std::int16_t FindIniKey(std::string_view section, std::string_view key, std::string& value);
+
+// The number rule: blanks (spaces only) skipped, one optional "+" or "-", then "$" and
+// hexadecimal digits or decimal digits, up to the end of the text. False for anything
+// else (a trailing blank, an empty or all-blank text, a sign or "$" without digits). A
+// decimal number must fit the signed 32-bit range; a hexadecimal one may fill 32 bits,
+// taken as two's complement, and the sign applies after that.
+bool ParseIniNumber(std::string_view text, std::int32_t& number);
+
+// Writes IniLines to IniTmpName (created or emptied), each line followed by CR LF and
+// every header line but the list's first preceded by an empty line; forces the file to the
+// disk and closes it; then deletes IniBakName when FileExists finds it, renames
+// IniFileName to IniBakName when FileExists finds it, and renames IniTmpName to
+// IniFileName. Each step runs only when every earlier one succeeded: a failed create,
+// line write, flush or close leaves the temporary file and touches nothing else; a failed
+// delete leaves the configuration and the backup; a failed first rename leaves the
+// configuration (the old backup is gone); a failed last rename leaves the configuration
+// only as the backup and as the temporary file. IniSaveFailed records whether a line
+// failed to be written (an empty list leaves it alone). Returns true when IniSaveFailed is
+// false and every step succeeded. A store that does not hold its whole file
+// (IniLoadComplete false) is not saved: false, and no file is touched. Records every
+// outcome (IOResult) and never ends the run.
+bool SaveIniFile();
+
+}  // namespace inistore
