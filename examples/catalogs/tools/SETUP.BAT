@@ -1,0 +1,3 @@
+@echo off
+echo Installing...
+copy *.* C:\TOOLS
