@@ -157,12 +157,22 @@ TEST_F(SaveTest, WritingALineFailsSkipsTheFileSteps) {
 }
 
 TEST_F(SaveTest, TemporaryFileThatCannotBeSeenIsNoSuccess) {
-  // An empty name part gives ".INI" and ".TMP", hidden names on this host, which FileExists
-  // does not see: nothing can be installed, and the save must not report success.
-  UseLines({"[A]"});
-  SetIniFileNames("C:\\DIR\\");
-  EXPECT_EQ(WriteIniString("C:\\DIR\\", "NILL", "NILL", "NILL"), -1);
-  EXPECT_EQ(DirFiles(), (Files{{".TMP", "[A]\r\n"}}));
+  // A temporary file that FileExists does not see (hidden, say) is never installed; the
+  // save must not report success with no configuration file left.
+  Prepare({"[A]"});
+  testing::MarkEntry("CFG.TMP");
+  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(DirFiles(), (Files{{"CFG.BAK", "old config\r\n"}, {"CFG.TMP", "[A]\r\n"}}));
+}
+
+TEST_F(SaveTest, HiddenConfigurationIsNotReplaced) {
+  // The load does not see it, so the store starts empty; the rename to the configuration
+  // name then fails, as a rename never replaces a file.
+  WriteBytes("CFG.INI", "[hidden]\r\n");
+  testing::MarkEntry("CFG.INI");
+  EXPECT_EQ(WriteIniString("CFG", "A", "k", "v"), -1);
+  EXPECT_EQ(Save(), -1);
+  EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", "[hidden]\r\n"}, {"CFG.TMP", "[A]\r\nk=v\r\n"}}));
 }
 
 TEST_F(SaveTest, FlushingOrClosingTheTemporaryFileFails) {

@@ -122,17 +122,22 @@ TEST_F(FileExistsTest, SeesOrdinaryFilesOnly) {
   WriteBytes("PLAIN.INI", "x");
   WriteBytes("RO.INI", "x");
   dos::testing::MakeReadOnly("RO.INI");
-  WriteBytes(".HIDDEN", "x");
+  WriteBytes("HIDDEN.INI", "x");
+  WriteBytes("SYSTEM.INI", "x");
   std::filesystem::create_directory("DIR.INI");
   EXPECT_TRUE(FileExists("PLAIN.INI"));
   EXPECT_TRUE(FileExists("plain.ini"));
   EXPECT_TRUE(FileExists("RO.INI"));
   EXPECT_TRUE(FileExists("P*.INI"));
   EXPECT_FALSE(FileExists("MISSING.INI"));
-  EXPECT_FALSE(FileExists(".HIDDEN"));
   EXPECT_FALSE(FileExists("DIR.INI"));
   EXPECT_FALSE(FileExists("X*.INI"));
   EXPECT_FALSE(FileExists(""));
+  testing::MarkEntry("HIDDEN.INI");
+  EXPECT_FALSE(FileExists("HIDDEN.INI"));
+  testing::MarkEntry("SYSTEM.INI", true);
+  EXPECT_FALSE(FileExists("SYSTEM.INI"));
+  EXPECT_TRUE(FileExists("HIDDEN.INI"));
 }
 
 }  // namespace

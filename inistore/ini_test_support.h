@@ -40,6 +40,23 @@ inline void UseLines(const std::vector<std::string>& lines) {
   Store.IniLoadComplete = true;
 }
 
+// Makes the directory search report the host entry `name` as hidden (or as a system file),
+// the way a host marks it, until the test puts the default host calls back.
+inline void MarkEntry(const std::string& name, bool system = false) {
+  static std::string marked;
+  static bool as_system;
+  marked = name;
+  as_system = system;
+  dos::Host().list_dir = [](const std::string& path, std::vector<dos::HostDirEntry>* out) {
+    const int code = dos::DefaultHostCalls().list_dir(path, out);
+    for (dos::HostDirEntry& entry : *out) {
+      if (entry.name != marked) continue;
+      (as_system ? entry.stat.system : entry.stat.hidden) = true;
+    }
+    return code;
+  };
+}
+
 // The lines the store holds (none when unloaded).
 inline std::vector<std::string> HeldLines() {
   std::vector<std::string> lines;
