@@ -48,7 +48,7 @@ bool KeyMatches(std::string_view line, std::string_view upper_key) {
 }  // namespace
 
 bool FindIniSection(std::string_view section) {
-  const std::string target = UpperCaseStr(dos::Cut("[" + std::string(section) + "]"));
+  const std::string target = UpperCaseStr(IniHeaderLine(section));
   const std::size_t count = LineCount();
   std::size_t start = count;
   for (std::size_t pos = 0; pos < count; ++pos) {

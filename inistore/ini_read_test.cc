@@ -73,7 +73,7 @@ TEST_F(FindIniSectionTest, EndOfListRanges) {
 TEST_F(FindIniSectionTest, LongNames) {
   const std::string name253(253, 'n');
   const std::string name254(254, 'n');
-  UseLines({"[" + name253 + "]", "[" + name254 + "]"});  // the second is cut to 255
+  UseLines({IniHeaderLine(name253), IniHeaderLine(name254)});  // the second is cut to 255
   EXPECT_TRUE(FindIniSection(name253));
   EXPECT_FALSE(FindIniSection(name254));
 }

@@ -18,6 +18,15 @@ bool FileExists(std::string_view name) {
   return dos::FindFirst(dos::Cut(name, dos::kMaxFileName), dos::kAttrArchive, rec) == 0;
 }
 
+std::string IniHeaderLine(std::string_view section) {
+  std::string line;
+  line.reserve(section.size() + 2);
+  line.push_back('[');
+  line.append(section);
+  line.push_back(']');
+  return dos::Cut(line);
+}
+
 // "/" counts as a separator beside "\" and ":" because the host accepts it in paths too;
 // a name part must never carry a directory into the store's file names.
 std::string IniNamePart(std::string_view path) {

@@ -155,6 +155,10 @@ std::string UpperCaseStr(std::string_view text);
 // there. Letter case is kept.
 std::string IniNamePart(std::string_view path);
 
+// "[" section "]", cut to 255: the header line of a section, as lookups seek it and as
+// updates build it (a name of 254 or more characters loses the "]").
+std::string IniHeaderLine(std::string_view section);
+
 // Sets IniFileName, IniBakName and IniTmpName to the upper-cased name part of `path` (cut
 // to 79 first) followed by ".INI", ".BAK" and ".TMP".
 void SetIniFileNames(std::string_view path);

@@ -44,7 +44,7 @@ void SetKey(std::string_view section, std::string_view key, std::string_view val
     Store.IniLines->Insert(SectionEndExclusive(), key_line);
   } else {
     // If the list fills up between the two lines, the header stays without its key line.
-    Store.IniLines->Append(dos::Cut("[" + std::string(section) + "]"));
+    Store.IniLines->Append(IniHeaderLine(section));
     Store.IniLines->Append(key_line);
   }
 }

@@ -58,7 +58,7 @@ TEST_F(WriteIniStringTest, SetAndDeleteRules) {
       {"key line cut to 255", {"[A]"}, "A", long_key, std::string(100, 'v'),
        {"[A]", long_key + "=" + std::string(54, 'v')}},
       {"header line cut to 255", {}, long_section, "k", "v",
-       {"[" + long_section.substr(0, 254), "k=v"}},
+       {std::string("[").append(long_section, 0, 254), "k=v"}},
       // Sentinels in other spellings are ordinary texts.
       {"key and value nill", ab, "A", "nill", "nill",
        {"[A]", "x=1", "nill=nill", "[B]", "y=2"}},
