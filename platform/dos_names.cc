@@ -43,15 +43,19 @@ AliasParts SplitForAlias(std::string_view host) {
     if (c != ' ' && c != '.') kept.push_back(c);
   }
   parts.name = CleanPart(kept);
-  if (parts.name.empty()) parts.name = "_";
+  if (parts.name.empty()) parts.name.assign(1, '_');
   return parts;
 }
 
 std::string AliasFor(const AliasParts& parts, unsigned n) {
-  const std::string suffix = "~" + std::to_string(n);
-  std::string alias(CutAtCharacter(parts.name, 8 - suffix.size()));
-  alias += suffix;
-  if (!parts.ext.empty()) alias += "." + parts.ext;
+  const std::string number = std::to_string(n);
+  std::string alias(CutAtCharacter(parts.name, 8 - 1 - number.size()));
+  alias += '~';
+  alias += number;
+  if (!parts.ext.empty()) {
+    alias += '.';
+    alias += parts.ext;
+  }
   return alias;
 }
 
