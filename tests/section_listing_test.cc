@@ -227,6 +227,8 @@ TEST_F(ListingTest, EntriesShowDosNamesFullSizesAndHiddenFiles) {
   Write("mix/ABCDEFGH.TXT", "12345");
   Write("mix/.secret", "abc");
   Write("mix/Long file name.txt", "");
+  Write("mix/caf\xC3\xA9.txt", "12");  // UTF-8 bytes are valid DOS name characters
+  Write("mix/tab\tname.txt", "");      // a control character is not
   Write("mix/ro.txt", "ro");
   MakeReadOnly("mix/ro.txt");
   MakeDir("mix/sub");
@@ -248,10 +250,12 @@ TEST_F(ListingTest, EntriesShowDosNamesFullSizesAndHiddenFiles) {
   const std::string huge = "     HUGE.BIN  ---------- 5368709120 byte";
   ExpectReport("all.txt",
                "{DATE}" +
-                   Lines({">Catalog of mix\\:", one, twelve, big, huge,
+                   Lines({">Catalog of mix\\:", one, twelve, big,
+                          "    CAF\xC3\xA9.TXT  ----------        2 byte", huge,
                           " LONGFI~1.TXT  ----------        0 byte", nine,
                           "       RO.TXT  ----------        2 byte",
-                          "     SECRET~1  ----------        3 byte", "", ">Catalog of mix\\:",
+                          "     SECRET~1  ----------        3 byte",
+                          " TAB_NA~1.TXT  ----------        0 byte", "", ">Catalog of mix\\:",
                           big, huge, nine, ""}) +
                    kFooterText);
 }
