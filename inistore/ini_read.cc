@@ -27,10 +27,15 @@ bool IsHeader(std::size_t pos) { return Store.IniLines->FirstChar(pos) == '['; }
 
 // A header line's name is its text up to and including its first "]"; a header without
 // "]" has no name and matches nothing.
+// The target is "[" NAME "]" upper-cased, so the line matches when it begins with the
+// target and holds no earlier "]"; a target with a "]" inside it or without its closing
+// "]" (a name cut at 255) matches no line. Tested in that order, most lines fail at the
+// first differing character without a search for "]".
 bool HeaderMatches(std::string_view line, std::string_view upper_target) {
-  const std::size_t close = line.find(']');
-  if (close == std::string_view::npos) return false;
-  return EqualsUpper(line.substr(0, close + 1), upper_target);
+  const std::size_t n = upper_target.size();
+  if (n == 0 || upper_target.back() != ']' || line.size() < n) return false;
+  if (!EqualsUpper(line.substr(0, n), upper_target)) return false;
+  return upper_target.substr(0, n - 1).find(']') == std::string_view::npos;
 }
 
 // The key of `line` as SplitIniLine gives it for the upper-cased line, compared with

@@ -60,20 +60,8 @@ void LineList::Release() {
   capacity_ = 0;
 }
 
-void LineList::CheckIndex(std::size_t pos, std::size_t limit) const {
-  if (pos >= limit) dos::RunError(dos::kListIndexError, "addressing a configuration line");
-}
-
-std::string_view LineList::Line(std::size_t pos) const {
-  CheckIndex(pos, count_);
-  const unsigned char* line = slots_[pos];
-  return {reinterpret_cast<const char*>(line + 1), line[0]};
-}
-
-char LineList::FirstChar(std::size_t pos) const {
-  CheckIndex(pos, count_);
-  const unsigned char* line = slots_[pos];
-  return line[0] == 0 ? '\0' : static_cast<char>(line[1]);
+void LineList::IndexError() {
+  dos::RunError(dos::kListIndexError, "addressing a configuration line");
 }
 
 // Grows the slot array by exactly one slot when it is full.

@@ -37,9 +37,18 @@ class LineList {
   std::size_t Capacity() const { return capacity_; }
 
   // The line at `pos` (below Count()); valid until that line is replaced or removed.
-  std::string_view Line(std::size_t pos) const;
+  // Inline, as the store's scans call it for every line they pass.
+  std::string_view Line(std::size_t pos) const {
+    CheckIndex(pos, count_);
+    const unsigned char* line = slots_[pos];
+    return {reinterpret_cast<const char*>(line + 1), line[0]};
+  }
   // The first character of the line at `pos`, or NUL for an empty line.
-  char FirstChar(std::size_t pos) const;
+  char FirstChar(std::size_t pos) const {
+    CheckIndex(pos, count_);
+    const unsigned char* line = slots_[pos];
+    return line[0] == 0 ? '\0' : static_cast<char>(line[1]);
+  }
 
   // Adds `text` at the end.
   void Append(std::string_view text);
@@ -51,7 +60,10 @@ class LineList {
   void Remove(std::size_t pos, std::size_t n = 1);
 
  private:
-  void CheckIndex(std::size_t pos, std::size_t limit) const;
+  void CheckIndex(std::size_t pos, std::size_t limit) const {
+    if (pos >= limit) IndexError();
+  }
+  [[noreturn]] static void IndexError();
   void MakeRoom();
   void Release();
 
