@@ -9,12 +9,6 @@ namespace {
 
 constexpr std::string_view kCommon = "common";
 
-// One console line, tested at once: a failed write ends the run.
-void ConsoleLine(std::string_view text = {}) {
-  dos::WriteLine(dos::Output(), text);
-  dos::CheckIO("standard output");
-}
-
 void WriteBanner() {
   ConsoleLine(kBannerTitle);
   ConsoleLine(kBannerMaker);
@@ -45,6 +39,11 @@ void ReadRunOptions() {
 }
 
 }  // namespace
+
+void ConsoleLine(std::string_view text) {
+  dos::WriteLine(dos::Output(), text);
+  dos::CheckIO("standard output");
+}
 
 RunState& Run() {
   static RunState state;

@@ -46,6 +46,10 @@ inline constexpr std::string_view kConfigFileLine = "Config file:  ";
 inline constexpr std::string_view kConfigMissing = "ERROR_100: Config file not found!";
 inline constexpr int kConfigMissingCode = 100;
 
+// One console line (CR LF added), tested at once: a failed write ends the run as a
+// run-time error with its code.
+void ConsoleLine(std::string_view text = {});
+
 // The configuration base of a path: the first "." anywhere in it (a directory part
 // included) and the three characters after it are removed, fewer when the path ends
 // sooner; a path without a dot is taken whole.

@@ -1,5 +1,7 @@
 #include "app/section_listing.h"
 
+#include <initializer_list>
+
 #include "app/run_control.h"
 #include "inistore/ini_store.h"
 #include "platform/dos.h"
@@ -9,7 +11,6 @@ namespace listing {
 namespace {
 
 constexpr std::string_view kReport = "report file";
-constexpr std::string_view kConsole = "standard output";
 constexpr std::string_view kDefaultOutput = "dir.txt";
 constexpr std::string_view kDefaultMask = "*.*";
 constexpr int kEntryNameColumns = 13;
@@ -26,11 +27,6 @@ std::string RightAligned(std::string_view text, int columns) {
   const auto width = static_cast<std::size_t>(columns);
   if (text.size() >= width) return std::string(text);
   return std::string(width - text.size(), ' ') + std::string(text);
-}
-
-void ConsoleLine(std::string_view text = {}) {
-  dos::WriteLine(dos::Output(), text);
-  dos::CheckIO(kConsole);
 }
 
 void ReportLine(std::string_view text = {}) {
