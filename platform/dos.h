@@ -202,8 +202,9 @@ bool AtEof(TextFile& file);
 // Function 3Eh: writes what the buffer holds and closes the file; the standard files stay
 // open. Not open: 103.
 void CloseFile(TextFile& file);
-// Function 41h: deletes the named (closed) file. Fails with 2 when missing, 5 for a
-// read-only file, a directory or a device, and for the empty name.
+// Function 41h: deletes the named (closed) file. Fails with 2 when missing and for the
+// empty name (the standard output cannot be deleted), 5 for a read-only file, a directory
+// or a device.
 void EraseFile(TextFile& file);
 // Function 56h: renames the named (closed) file; never replaces an existing file (5).
 void RenameFile(TextFile& file, std::string_view new_name);
