@@ -8,12 +8,12 @@
 // short (8.3) names are never used: the host-neutral code makes DOS names from long names.
 #include "platform/dos_win32.h"
 
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -150,7 +150,29 @@ using win32::Direction;
 using win32::MapError;
 
 std::wstring g_command_tail;
-HANDLE g_main_thread = nullptr;
+
+// Ctrl-C while the main thread waits in a host call that does not return by itself (a
+// write to a pipe that nobody reads). A console handler cannot interrupt that call, so
+// the handler's thread ends the run in its place; the main thread, should its call return
+// meanwhile, waits for the end of the process instead of running on.
+enum BlockState : int { kRunning, kInHostCall, kTakenOver };
+std::atomic<int> g_block_state{kRunning};
+DWORD g_main_thread_id = 0;
+
+// Runs one host call of the main thread that may wait for others.
+template <typename Call>
+BOOL WaitingCall(Call call) {
+  if (::GetCurrentThreadId() != g_main_thread_id) return call();
+  g_block_state.store(kInHostCall);
+  const BOOL result = call();
+  const DWORD error = ::GetLastError();
+  for (int state = kInHostCall; !g_block_state.compare_exchange_strong(state, kRunning);
+       state = kInHostCall) {
+    ::Sleep(50);  // taken over: the handler's thread is ending the run
+  }
+  ::SetLastError(error);
+  return result;
+}
 
 std::string Utf8(std::wstring_view wide) {
   std::string text;
@@ -162,8 +184,8 @@ std::string Utf8(std::wstring_view wide) {
 bool HostPath(const std::string& path, std::wstring* wide) {
   if (!win32::ToWide(path, wide)) return false;
   constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
-  const bool absolute = wide->size() >= 3 && (*wide)[1] == L':' &&
-                        ((*wide)[2] == L'\\' || (*wide)[2] == L'/');
+  const bool absolute =
+      wide->size() >= 3 && (*wide)[1] == L':' && ((*wide)[2] == L'\\' || (*wide)[2] == L'/');
   if (wide->size() >= kClassicLimit && absolute) {
     for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
     wide->insert(0, L"\\\\?\\");
@@ -192,9 +214,9 @@ std::uint64_t Combine(DWORD high, DWORD low) {
 
 // A symbolic link or junction stands for what it leads to; false when that is nothing.
 bool FollowLink(const std::wstring& path, HostStat* out) {
-  const HANDLE handle = ::CreateFileW(
-      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool ok = ::GetFileInformationByHandle(handle, &info) != 0;
@@ -226,12 +248,29 @@ bool NamedByLongName(const std::wstring& path) {
                                 TRUE) == CSTR_EQUAL;
 }
 
+// What the host says of an entry that has no file attributes, as a device: it is one
+// when it can be opened at all.
+bool DeviceStat(const std::wstring& path, HostStat* out) {
+  const HANDLE handle =
+      ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = ::GetFileType(handle);
+  ::CloseHandle(handle);
+  if (type == FILE_TYPE_DISK) return false;
+  *out = StatOf(FILE_ATTRIBUTE_DEVICE, 0);
+  return true;
+}
+
 int WinStat(const std::string& path, HostStat* out) {
   std::wstring wide;
   if (!HostPath(path, &wide)) return kFileNotFound;
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
-    return Fail(Direction::kOther, path);
+    const DWORD error = ::GetLastError();
+    // Wine has no attributes for the host's devices (ERROR_INVALID_PARAMETER).
+    if (error == ERROR_INVALID_PARAMETER && DeviceStat(wide, out)) return 0;
+    return MapError(error, Direction::kOther, path);
   }
   if (!NamedByLongName(wide)) return kFileNotFound;
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -291,11 +330,17 @@ int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
-    case HostOpenMode::kRead: break;
+    case HostOpenMode::kRead:
+      break;
     // OPEN_ALWAYS and an explicit truncation, because CREATE_ALWAYS refuses a hidden or
     // system file, which DOS empties like any other.
-    case HostOpenMode::kCreate: access = GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
-    case HostOpenMode::kReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+    case HostOpenMode::kCreate:
+      access = GENERIC_WRITE;
+      disposition = OPEN_ALWAYS;
+      break;
+    case HostOpenMode::kReadWrite:
+      access = GENERIC_READ | GENERIC_WRITE;
+      break;
   }
   // Other users of the file are not locked out, as on POSIX.
   const HANDLE handle =
@@ -304,8 +349,9 @@ int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
   if (handle == INVALID_HANDLE_VALUE) {
     return Fail(mode == HostOpenMode::kRead ? Direction::kRead : Direction::kWrite, path);
   }
+  // Only a disk file has an end to move; a device (the null or full device) has none.
   if (mode == HostOpenMode::kCreate && ::GetLastError() == ERROR_ALREADY_EXISTS &&
-      !::SetEndOfFile(handle)) {
+      ::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
     const int code = Fail(Direction::kWrite, path);
     ::CloseHandle(handle);
     return code;
@@ -314,17 +360,11 @@ int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
   return 0;
 }
 
-// A blocked call that Ctrl-C cancelled is made again only once the run is ending; before
-// that the failure goes back and the service ends the run.
-bool Retry(DWORD error) {
-  return error == ERROR_OPERATION_ABORTED && (!CtrlBreakRecorded() || Terminating());
-}
-
 int WinRead(HostHandle handle, char* data, std::size_t size, std::size_t* got) {
   const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
   for (;;) {
     DWORD n = 0;
-    if (::ReadFile(AsHandle(handle), data, want, &n, nullptr)) {
+    if (WaitingCall([&] { return ::ReadFile(AsHandle(handle), data, want, &n, nullptr); })) {
       *got = n;
       return 0;
     }
@@ -334,7 +374,7 @@ int WinRead(HostHandle handle, char* data, std::size_t size, std::size_t* got) {
       *got = 0;
       return 0;
     }
-    if (!Retry(error)) return MapError(error, Direction::kRead);
+    return MapError(error, Direction::kRead);
   }
 }
 
@@ -342,10 +382,8 @@ int WinWrite(HostHandle handle, const char* data, std::size_t size) {
   while (size > 0) {
     const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD n = 0;
-    if (!::WriteFile(AsHandle(handle), data, want, &n, nullptr)) {
-      const DWORD error = ::GetLastError();
-      if (Retry(error)) continue;
-      return MapError(error, Direction::kWrite);
+    if (!WaitingCall([&] { return ::WriteFile(AsHandle(handle), data, want, &n, nullptr); })) {
+      return MapError(::GetLastError(), Direction::kWrite);
     }
     if (n == 0) return kDiskWriteError;
     data += n;
@@ -354,7 +392,9 @@ int WinWrite(HostHandle handle, const char* data, std::size_t size) {
   return 0;
 }
 
-int WinSeek(HostHandle handle, std::uint64_t offset) { return SetPosition(AsHandle(handle), offset); }
+int WinSeek(HostHandle handle, std::uint64_t offset) {
+  return SetPosition(AsHandle(handle), offset);
+}
 
 int WinFileSize(HostHandle handle, std::uint64_t* size) {
   if (::GetFileType(AsHandle(handle)) != FILE_TYPE_DISK) {
@@ -444,8 +484,7 @@ std::string WinCurrentDirDos() {
 std::string WinProgramPathDos() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD n =
-        ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return {};
     if (n < buffer.size()) {
       buffer.resize(n);
@@ -487,28 +526,29 @@ void WinDiagnostic(std::string_view line) {
 
 [[noreturn]] void WinExit(int status) { std::exit(status); }
 
-// Runs on a thread of its own that the host starts for the event. It records Ctrl-C and
-// cancels a call the main thread is blocked in, so that the run ends at once; the main
-// thread may be just about to block, so the cancel is repeated for a short while.
+// Runs on a thread of its own that the host starts for the event. It records Ctrl-C; the
+// main thread ends the run at its next service call, or, when it waits in a host call,
+// this thread ends the run at once.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
   RecordCtrlBreak();
-  for (int i = 0; i < 40 && !Terminating() && g_main_thread != nullptr; ++i) {
-    ::CancelSynchronousIo(g_main_thread);
-    ::Sleep(25);
+  int state = kInHostCall;
+  if (g_block_state.compare_exchange_strong(state, kTakenOver)) {
+    PollCtrlBreak();
+    // Back only when the run had begun to end already: the call is the main thread's again.
+    g_block_state.store(kInHostCall);
   }
-  return TRUE;  // handled: the process goes on and ends the run itself
+  return TRUE;  // handled: the process is not ended by the host
 }
 
 }  // namespace
 
 const HostCalls& DefaultHostCalls() {
   static const HostCalls calls = {
-      WinStat,        WinListDir,        WinOpen,          WinRead,
-      WinWrite,       WinSeek,           WinFileSize,      WinTruncate,
-      WinSync,        WinClose,          WinRemove,        WinRename,
-      WinDriveRoot,   WinCurrentDirHost, WinCurrentDirDos, WinProgramPathDos,
-      WinCommandTail, WinToday,          WinStdHandle,     WinDiagnostic,
+      WinStat,           WinListDir,     WinOpen,      WinRead,           WinWrite,
+      WinSeek,           WinFileSize,    WinTruncate,  WinSync,           WinClose,
+      WinRemove,         WinRename,      WinDriveRoot, WinCurrentDirHost, WinCurrentDirDos,
+      WinProgramPathDos, WinCommandTail, WinToday,     WinStdHandle,      WinDiagnostic,
       WinExit,
   };
   return calls;
@@ -522,10 +562,7 @@ void HostStartUp(int /*argc*/, char** /*argv*/) {
   // Bytes pass unchanged: whatever goes through the C runtime is not given a second CR.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (g_main_thread == nullptr) {
-    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
-                      &g_main_thread, 0, FALSE, DUPLICATE_SAME_ACCESS);
-  }
+  g_main_thread_id = ::GetCurrentThreadId();
   static bool handler_installed = false;
   if (!handler_installed) {
     // A process started in a new process group has Ctrl-C switched off; it is switched on.

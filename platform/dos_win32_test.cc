@@ -3,7 +3,6 @@
 #include "platform/dos_win32.h"
 
 #include <gtest/gtest.h>
-
 #include <windows.h>
 
 #include <filesystem>
@@ -104,7 +103,9 @@ TEST(Win32TextTest, Utf8AndUtf16) {
 
 class Win32HostTest : public dos::testing::ScratchDirTest {
  protected:
-  std::string Here(std::string_view name) const { return dir().string() + "\\" + std::string(name); }
+  std::string Here(std::string_view name) const {
+    return dir().string() + "\\" + std::string(name);
+  }
 };
 
 TEST_F(Win32HostTest, MissingFileOrMissingDirectory) {
