@@ -20,12 +20,16 @@ TEST_F(PathLookupTest, LookupRulesInOrder) {
   WriteBytes("Data/b.txt", "5");
   WriteBytes("Data/B.TXT", "6");
   const std::string dir = (this->dir() / "Data").string();
+  // A host that folds letter case itself (Windows) holds one file for both spellings, and
+  // finds it under the name as written.
+  const bool host_folds_case = std::filesystem::equivalent("Data/Report.TXT", "Data/report.txt");
   const struct {
     const char* name;
     const char* host;  // empty: not found
   } cases[] = {
-      {"report.txt", "report.txt"},        // 1: exact
-      {"REPORT.txt", "Report.TXT"},        // 2: any case, first in byte order
+      {"report.txt", "report.txt"},  // 1: exact
+      // 2: any case, first in byte order
+      {"REPORT.txt", host_folds_case ? "REPORT.txt" : "Report.TXT"},
       {"LONGFI~1.TXT", "longfilename.txt"},  // 3: DOS name
       {"longfi~1.txt", "longfilename.txt"},
       {"VERYLONG.INI", "verylongname.ini"},  // 4: 8.3 cut of both

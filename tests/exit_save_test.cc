@@ -104,6 +104,7 @@ TEST_F(ExitSave, NormalRunWritesNothing) {
 // Ctrl-C while the creation of the report blocks (a FIFO that nobody reads): exit code 255,
 // no run-time error line, and the configuration saved.
 TEST_F(ExitSave, CtrlCWhileBlockedSavesAndEndsWith255) {
+  if (!HostHasFifos()) GTEST_SKIP() << "the host has no FIFOs";
   MakeFifo(Path("fifo"));
   Write("LC.INI", MessyConfig("fifo"));
   Child child = Start({"LC.INI"});

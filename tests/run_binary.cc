@@ -172,4 +172,15 @@ void MakeFifo(const std::filesystem::path& path) {
   if (mkfifo(path.c_str(), 0644) < 0) Die("mkfifo");
 }
 
+bool HostHasFifos() { return true; }
+
+std::string FullDevicePath() { return "/dev/full"; }
+
+// Drive C: is the host's root.
+std::string DosPathOf(const std::filesystem::path& path) {
+  std::string text = "C:" + path.string();
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  return text;
+}
+
 }  // namespace e2e

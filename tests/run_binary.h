@@ -55,4 +55,11 @@ void Interrupt(const Child& child);
 // Makes a FIFO at `path`.
 void MakeFifo(const std::filesystem::path& path);
 
+// What differs between hosts. Whether MakeFifo works here; the path (in the tool's terms) of
+// a device whose every write fails with "no space", empty when the host has none; and a
+// host path as the tool shows it, drive and backslashes.
+bool HostHasFifos();
+std::string FullDevicePath();
+std::string DosPathOf(const std::filesystem::path& path);
+
 }  // namespace e2e

@@ -74,10 +74,7 @@ TEST_F(LookCatTest, ConfigurationTestedElsewhereGivesTheDefaults) {
   Write("sub/conf.ini", MarkedConfig("unused"));
   const RunResult result = Run({"sub\\conf"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  std::string start = "C:" + dir_.string();
-  for (char& c : start) {
-    if (c == '/') c = '\\';
-  }
+  const std::string start = DosPathOf(dir_);
   EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  sub\\conf.INI\r\n" +
                             Echo(1, start, "dir.txt"));
   // The search saw dir.txt as it was created, before its header reached the disk.
@@ -205,6 +202,9 @@ class ConsoleFailure : public LookCatTest, public ::testing::WithParamInterface<
 
 TEST_P(ConsoleFailure, EndsTheRunWithItsCode) {
   const ConsoleCase& c = GetParam();
+  if (c.mode == StdoutMode::kDevFull && FullDevicePath().empty()) {
+    GTEST_SKIP() << "the host has no full device";
+  }
   const std::string config = MarkedConfig("cat");
   Write("run.ini", config);
   const RunResult result = Run({"run.ini"}, c.mode);

@@ -103,7 +103,7 @@ void LookCatTest::SetUp() {
 
 void LookCatTest::TearDown() {
   if (HasFailure()) {  // left for a look
-    std::fprintf(stderr, "scratch folder kept: %s\n", dir_.c_str());
+    std::fprintf(stderr, "scratch folder kept: %s\n", dir_.string().c_str());
     return;
   }
   MakeWritable(dir_);
@@ -111,7 +111,10 @@ void LookCatTest::TearDown() {
   fs::remove_all(dir_, ignored);
 }
 
-fs::path LookCatTest::Path(std::string_view name) const { return dir_ / name; }
+// Names are UTF-8 on every host (a Windows path would read them in the code page).
+fs::path LookCatTest::Path(std::string_view name) const {
+  return dir_ / fs::path(std::u8string(name.begin(), name.end()));
+}
 
 void LookCatTest::Write(std::string_view name, std::string_view bytes) const {
   const fs::path path = Path(name);
@@ -147,7 +150,8 @@ void LookCatTest::MakeSparse(std::string_view name, std::uint64_t size) const {
 std::vector<std::string> LookCatTest::Listing() const {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
-    names.push_back(entry.path().filename().string());
+    const std::u8string name = entry.path().filename().u8string();
+    names.emplace_back(name.begin(), name.end());
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -1,5 +1,6 @@
 // Section listing on the real binary: the catalog blocks, the opening policy of the report
 // files, the entry lines, the erase rule, the footer, and the failures of report files.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -228,7 +229,9 @@ TEST_F(ListingTest, EntriesShowDosNamesFullSizesAndHiddenFiles) {
   Write("mix/.secret", "abc");
   Write("mix/Long file name.txt", "");
   Write("mix/caf\xC3\xA9.txt", "12");  // UTF-8 bytes are valid DOS name characters
-  Write("mix/tab\tname.txt", "");      // a control character is not
+  // A control character is not; a host that refuses it in a name (Windows) has no such entry.
+  MakeDir("mix");
+  const bool tab_name = std::ofstream(Path("mix/tab\tname.txt")).good();
   Write("mix/ro.txt", "ro");
   MakeReadOnly("mix/ro.txt");
   MakeDir("mix/sub");
@@ -248,16 +251,17 @@ TEST_F(ListingTest, EntriesShowDosNamesFullSizesAndHiddenFiles) {
   EXPECT_EQ(nine.size(), 40u);
   const std::string big = "      BIG.BIN  ---------- 3221225472 byte";
   const std::string huge = "     HUGE.BIN  ---------- 5368709120 byte";
-  ExpectReport("all.txt",
-               "{DATE}" +
-                   Lines({">Catalog of mix\\:", one, twelve, big,
-                          "    CAF\xC3\xA9.TXT  ----------        2 byte", huge,
-                          " LONGFI~1.TXT  ----------        0 byte", nine,
-                          "       RO.TXT  ----------        2 byte",
-                          "     SECRET~1  ----------        3 byte",
-                          " TAB_NA~1.TXT  ----------        0 byte", "", ">Catalog of mix\\:",
-                          big, huge, nine, ""}) +
-                   kFooterText);
+  const std::string tab = " TAB_NA~1.TXT  ----------        0 byte";
+  std::string expected =
+      "{DATE}" +
+      Lines({">Catalog of mix\\:", one, twelve, big,
+             "    CAF\xC3\xA9.TXT  ----------        2 byte", huge,
+             " LONGFI~1.TXT  ----------        0 byte", nine,
+             "       RO.TXT  ----------        2 byte", "     SECRET~1  ----------        3 byte",
+             tab, "", ">Catalog of mix\\:", big, huge, nine, ""}) +
+      kFooterText;
+  if (!tab_name) expected.erase(expected.find(tab), tab.size() + 2);
+  ExpectReport("all.txt", expected);
 }
 
 // ---- An empty Output is the standard output ---------------------------------------------
@@ -303,15 +307,17 @@ class ReportFailure : public ListingTest,
 
 TEST_P(ReportFailure, EndsTheRunAndSavesTheConfiguration) {
   const ReportFailureCase& c = GetParam();
+  const std::string output = c.output != nullptr ? c.output : FullDevicePath();
+  if (output.empty()) GTEST_SKIP() << "the host has no full device";
   Write("ro.txt", "kept");
   MakeReadOnly("ro.txt");
   MakeDir("adir");
   const RunResult result = RunConfig(
-      Config({"countsec=1"}, {"[DIR1]", "Catalog=files", std::string("Output=") + c.output}));
+      Config({"countsec=1"}, {"[DIR1]", "Catalog=files", "Output=" + output}));
   EXPECT_EQ(result.exit_code, c.code) << result.err;
   std::string before;
   EXPECT_TRUE(EndsWithRunError(result.out, c.code, &before));
-  EXPECT_EQ(before, Head() + Echo(1, "files", c.output));
+  EXPECT_EQ(before, Head() + Echo(1, "files", output));
   EXPECT_EQ(Read("ro.txt"), "kept");
   ExpectConfigurationSaved();
 }
@@ -321,8 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ReportFailureCase{"missingFolder", "nodir\\r.txt", 3},
                       ReportFailureCase{"readOnly", "ro.txt", 5},
                       ReportFailureCase{"folder", "adir", 5},
-                      // The disk fills when the buffer reaches the file, at the close.
-                      ReportFailureCase{"diskFull", "/dev/full", 101}),
+                      // The disk fills when the buffer reaches the file, at the close;
+                      // the host's full device (null) stands for a full disk.
+                      ReportFailureCase{"diskFull", nullptr, 101}),
     ByLabel());
 
 // Another program removes the shared file between two sections: the next append fails with

@@ -1,0 +1,296 @@
+// Windows variant: CreateProcessW and anonymous pipes. Under Wine, where a test program has
+// no console to send Ctrl-C through, the child gets a real SIGINT from the host's own kill,
+// which Wine hands to the child's console handler as Ctrl-C.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <thread>
+
+#include "tests/run_binary.h"
+
+namespace e2e {
+
+namespace {
+
+[[noreturn]] void Die(const char* what) {
+  std::fprintf(stderr, "%s failed: Win32 error %lu\n", what, ::GetLastError());
+  std::abort();
+}
+
+// The child processes still to be waited for, by process id.
+std::map<long, HANDLE>& Processes() {
+  static std::map<long, HANDLE> processes;
+  return processes;
+}
+
+// Every child carries a variable of its own, by which the host's kill finds it.
+constexpr wchar_t kTagName[] = L"LOOK_CAT_E2E_CHILD";
+std::map<long, std::wstring>& Tags() {
+  static std::map<long, std::wstring> tags;
+  return tags;
+}
+
+// One argument as the C runtime's command-line parser reads it back.
+void AppendQuoted(std::wstring* line, const std::wstring& arg) {
+  if (!line->empty()) *line += L' ';
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
+    *line += arg;
+    return;
+  }
+  *line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line->append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    *line += c;
+  }
+  line->append(backslashes * 2, L'\\');
+  *line += L'"';
+}
+
+std::wstring Widen(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+  return wide;
+}
+
+// This process's environment with the child's tag added.
+std::wstring EnvironmentWith(const std::wstring& tag) {
+  std::wstring block;
+  wchar_t* strings = ::GetEnvironmentStringsW();
+  for (const wchar_t* at = strings; at != nullptr && *at != L'\0'; at += wcslen(at) + 1) {
+    block += at;
+    block += L'\0';
+  }
+  if (strings != nullptr) ::FreeEnvironmentStringsW(strings);
+  block += std::wstring(kTagName) + L"=" + tag;
+  block += L'\0';
+  block += L'\0';
+  return block;
+}
+
+HANDLE Inheritable(HANDLE handle) {
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+HANDLE OpenForChild(const std::wstring& path, DWORD access, DWORD disposition) {
+  return Inheritable(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+DWORD PendingBytes(int fd) {
+  DWORD bytes = 0;
+  if (fd < 0) return 0;
+  const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &bytes, nullptr)) return 0;
+  return bytes;
+}
+
+std::uint64_t CpuTime(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  const auto ticks = [](FILETIME t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return ticks(kernel) + ticks(user);
+}
+
+bool UnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Runs a command of the host's shell (Wine starts host programs as well) and waits for it.
+bool RunHostShell(const std::wstring& script) {
+  std::wstring line = L"/bin/sh";
+  AppendQuoted(&line, L"-c");
+  AppendQuoted(&line, script);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    return false;
+  }
+  ::WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(info.hProcess, &code);
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(info.hProcess);
+  return code == 0;
+}
+
+}  // namespace
+
+Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
+            const std::vector<std::string>& args, StdoutMode mode) {
+  Child child;
+  child.err_path = dir.wstring() + L".stderr";
+  const HANDLE in = OpenForChild(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  const HANDLE err = OpenForChild(child.err_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+  if (in == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) Die("opening the child's files");
+  HANDLE out = nullptr;
+  HANDLE reader = nullptr;
+  switch (mode) {
+    case StdoutMode::kCapture:
+    case StdoutMode::kBrokenPipe:
+      if (!::CreatePipe(&reader, &out, nullptr, 0)) Die("CreatePipe");
+      Inheritable(out);
+      if (mode == StdoutMode::kBrokenPipe) {
+        ::CloseHandle(reader);  // the reader is gone before the child writes anything
+        reader = nullptr;
+      }
+      break;
+    case StdoutMode::kDevFull:
+      out = OpenForChild(Widen(FullDevicePath()), GENERIC_WRITE, OPEN_EXISTING);
+      if (out == INVALID_HANDLE_VALUE) Die("opening the full device");
+      break;
+    case StdoutMode::kClosed:
+      break;  // no standard output at all
+  }
+
+  std::wstring line;
+  AppendQuoted(&line, binary.wstring());
+  for (const std::string& arg : args) AppendQuoted(&line, Widen(arg));
+  static int started = 0;
+  const std::wstring tag = std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                           std::to_wstring(++started) + L"-" + std::to_wstring(::GetTickCount64());
+  std::wstring environment = EnvironmentWith(tag);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in;
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(binary.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(),
+                        dir.wstring().c_str(), &startup, &info)) {
+    Die("CreateProcessW");
+  }
+  ::CloseHandle(info.hThread);
+  ::CloseHandle(in);
+  ::CloseHandle(err);
+  if (out != nullptr) ::CloseHandle(out);
+  child.pid = static_cast<long>(info.dwProcessId);
+  Processes()[child.pid] = info.hProcess;
+  Tags()[child.pid] = tag;
+  if (reader != nullptr) {
+    child.out_fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(reader), _O_RDONLY | _O_BINARY);
+  }
+  return child;
+}
+
+RunResult Finish(Child& child) {
+  RunResult result;
+  if (child.out_fd >= 0) {
+    const HANDLE pipe = reinterpret_cast<HANDLE>(::_get_osfhandle(child.out_fd));
+    char block[4096];
+    DWORD got = 0;
+    while (::ReadFile(pipe, block, sizeof block, &got, nullptr) && got > 0) {
+      result.out.append(block, got);
+    }
+    ::_close(child.out_fd);
+    child.out_fd = -1;
+  }
+  const HANDLE process = Processes()[child.pid];
+  ::WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  if (::GetExitCodeProcess(process, &code)) result.exit_code = static_cast<int>(code);
+  ::CloseHandle(process);
+  Processes().erase(child.pid);
+  Tags().erase(child.pid);
+  result.err = ReadWhole(child.err_path);
+  std::filesystem::remove(child.err_path);
+  return result;
+}
+
+RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, StdoutMode mode) {
+  Child child = Start(binary, dir, args, mode);
+  return Finish(child);
+}
+
+// The host does not tell a sleeping child from one that has yet to start, so a child
+// counts as blocked only once its output pipe holds bytes and neither they nor its
+// processor time change over several looks.
+bool WaitUntilBlocked(const Child& child) {
+  using namespace std::chrono_literals;
+  const HANDLE process = Processes()[child.pid];
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  int calm_looks = 0;
+  DWORD last_bytes = 0;
+  std::uint64_t last_time = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (::WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return false;
+    const DWORD bytes = PendingBytes(child.out_fd);
+    const std::uint64_t time = CpuTime(process);
+    calm_looks = (bytes > 0 && bytes == last_bytes && time == last_time) ? calm_looks + 1 : 0;
+    if (calm_looks >= 5) return true;
+    last_bytes = bytes;
+    last_time = time;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+void Interrupt(const Child& child) {
+  // A console shared with the child carries Ctrl-Break to its process group.
+  if (::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(child.pid))) return;
+  if (!UnderWine()) Die("GenerateConsoleCtrlEvent");
+  const std::wstring script =
+      L"for p in /proc/[0-9]*; do "
+      L"if tr '\\0' '\\n' < $p/environ 2>/dev/null | grep -qx '" +
+      std::wstring(kTagName) + L"=" + Tags()[child.pid] +
+      L"'; then kill -INT ${p#/proc/}; exit 0; fi; done; exit 1";
+  if (!RunHostShell(script)) Die("sending SIGINT through the host");
+}
+
+void MakeFifo(const std::filesystem::path& path) {
+  std::fprintf(stderr, "no FIFO on this host: %s\n", path.string().c_str());
+  std::abort();
+}
+
+bool HostHasFifos() { return false; }
+
+std::string FullDevicePath() {
+  // Wine shows the host's root as drive Z:, and its full device with it.
+  if (!UnderWine()) return {};
+  const HANDLE full = ::CreateFileW(L"Z:\\dev\\full", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (full == INVALID_HANDLE_VALUE) return {};
+  ::CloseHandle(full);
+  return "Z:\\dev\\full";
+}
+
+std::string DosPathOf(const std::filesystem::path& path) {
+  const std::u8string utf8 = path.u8string();
+  std::string text(utf8.begin(), utf8.end());
+  for (char& c : text) c = c == '/' ? '\\' : c;
+  return text;
+}
+
+}  // namespace e2e
