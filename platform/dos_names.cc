@@ -103,7 +103,7 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
   return text.substr(0, cut);
 }
 
-std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names) {
+std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_names) {
   std::vector<std::size_t> order(host_names.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::sort(order.begin(), order.end(),

@@ -27,6 +27,6 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
 // them, claimed in byte order of the host names; every other name gets NAME~N.EXT with
 // the smallest N not yet taken, handed out in byte order of the host names. The same set
 // of names always gives the same DOS names.
-std::vector<std::string> MakeDosNames(const std::vector<std::string>& host_names);
+std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_names);
 
 }  // namespace dos

@@ -38,7 +38,7 @@ TEST(DosNamesTest, CaseClashKeepsTheFirstInByteOrder) {
 TEST(DosNamesTest, NumbersCountUpAndShortenTheName) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 12; ++i) hosts.push_back("longname" + std::to_string(100 + i) + ".txt");
-  const std::vector<std::string> dos = MakeDosNames(hosts);
+  const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
   EXPECT_EQ(dos[0], "LONGNA~1.TXT");
   EXPECT_EQ(dos[8], "LONGNA~9.TXT");
   EXPECT_EQ(dos[9], "LONGN~10.TXT");
@@ -74,7 +74,7 @@ TEST(DosNamesTest, ValidShortNames) {
 TEST(DosNamesTest, ManyNamesWithOnePrefixStayFast) {
   std::vector<std::string> hosts;
   for (int i = 0; i < 50000; ++i) hosts.push_back("samepref_" + std::to_string(i) + ".dat");
-  const std::vector<std::string> dos = MakeDosNames(hosts);
+  const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
   std::vector<std::string> sorted = dos;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());

@@ -137,7 +137,7 @@ bool LookupName(const std::string& dir, std::string_view name, HostDirEntry* fou
   const HostDirEntry* hit = FirstByName(
       entries, [&](const HostDirEntry& e) { return EqualIgnoringAsciiCase(e.name, name); });
   if (hit == nullptr) {
-    std::vector<std::string> names;
+    std::vector<std::string_view> names;
     names.reserve(entries.size());
     for (const HostDirEntry& entry : entries) names.push_back(entry.name);
     const std::vector<std::string> dos_names = MakeDosNames(names);

@@ -76,7 +76,7 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
     single = &found;
   }
 
-  std::vector<std::string> names;
+  std::vector<std::string_view> names;
   names.reserve(entries.size());
   for (const HostDirEntry& entry : entries) names.push_back(entry.name);
   std::vector<std::string> dos_names = MakeDosNames(names);
