@@ -248,5 +248,24 @@ TEST_P(LineLimit, At16380Lines) {
 
 INSTANTIATE_TEST_SUITE_P(Boundary, LineLimit, ::testing::Values(16380, 16381));
 
+// A configuration whose reading fails: Linux's /proc/self/mem is an ordinary file to every
+// test, but reading it from its start fails with an input/output error. The run ends with
+// the host's code as a run-time error, and the store, which holds none of the file, is not
+// saved over it.
+TEST_F(LookCatTest, ReadErrorWhileLoadingEndsTheRun) {
+  const std::filesystem::path mem = "/proc/self/mem";
+  if (!std::filesystem::is_regular_file(mem)) GTEST_SKIP() << "no /proc/self/mem here";
+  std::filesystem::create_symlink(mem, Path("RDERR.INI"));
+  const RunResult result = Run({"rderr.ini"});
+  EXPECT_EQ(result.exit_code, 161) << result.err;
+  std::string before;
+  EXPECT_TRUE(EndsWithRunError(result.out, 161, &before));
+  EXPECT_EQ(before, std::string(kBanner) + "Config file:  rderr.INI\r\n");
+  EXPECT_NE(result.err.find("run-time error 161 (device read fault) reading"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(Listing(), std::vector<std::string>{"RDERR.INI"});
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("RDERR.INI")));
+}
+
 }  // namespace
 }  // namespace e2e
