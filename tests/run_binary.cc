@@ -168,6 +168,16 @@ bool WaitUntilBlocked(const Child& child) {
 
 void Interrupt(const Child& child) { kill(static_cast<pid_t>(child.pid), SIGINT); }
 
+bool WaitUntilEnded(const Child& child) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ProcessState(child.pid) == 'Z') return true;  // ended, not yet waited for
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 void MakeFifo(const std::filesystem::path& path) {
   if (mkfifo(path.c_str(), 0644) < 0) Die("mkfifo");
 }

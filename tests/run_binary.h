@@ -52,6 +52,10 @@ bool WaitUntilBlocked(const Child& child);
 // Sends the child SIGINT, as Ctrl-C at the terminal does.
 void Interrupt(const Child& child);
 
+// Waits, up to a few seconds, until the child has ended, without reading its output (Finish
+// still gives its result). Returns false on timeout.
+bool WaitUntilEnded(const Child& child);
+
 // Makes a FIFO at `path`.
 void MakeFifo(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 // Windows variant: CreateProcessW and anonymous pipes. Under Wine, where a test program has
 // no console to send Ctrl-C through, the child gets a real SIGINT from the host's own kill,
-// which Wine hands to the child's console handler as Ctrl-C.
+// which Wine hands to the child's console handler as Ctrl-C; the child's host process is
+// the one whose working folder is the child's scratch folder.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -30,11 +31,14 @@ std::map<long, HANDLE>& Processes() {
   return processes;
 }
 
-// Every child carries a variable of its own, by which the host's kill finds it.
-constexpr wchar_t kTagName[] = L"LOOK_CAT_E2E_CHILD";
-std::map<long, std::wstring>& Tags() {
-  static std::map<long, std::wstring> tags;
-  return tags;
+// Where each child was started, and from which file.
+struct Started {
+  std::filesystem::path dir;
+  std::filesystem::path binary;
+};
+std::map<long, Started>& StartedChildren() {
+  static std::map<long, Started> started;
+  return started;
 }
 
 // One argument as the C runtime's command-line parser reads it back.
@@ -66,21 +70,6 @@ std::wstring Widen(const std::string& text) {
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
   return wide;
-}
-
-// This process's environment with the child's tag added.
-std::wstring EnvironmentWith(const std::wstring& tag) {
-  std::wstring block;
-  wchar_t* strings = ::GetEnvironmentStringsW();
-  for (const wchar_t* at = strings; at != nullptr && *at != L'\0'; at += wcslen(at) + 1) {
-    block += at;
-    block += L'\0';
-  }
-  if (strings != nullptr) ::FreeEnvironmentStringsW(strings);
-  block += std::wstring(kTagName) + L"=" + tag;
-  block += L'\0';
-  block += L'\0';
-  return block;
 }
 
 HANDLE Inheritable(HANDLE handle) {
@@ -122,11 +111,44 @@ bool UnderWine() {
   return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Runs a command of the host's shell (Wine starts host programs as well) and waits for it.
-bool RunHostShell(const std::wstring& script) {
+// The host's own path of a Windows path, through Wine's kernel32; empty elsewhere.
+std::string UnixPathOf(const std::filesystem::path& path) {
+  using Convert = char* (*)(const wchar_t*);
+  const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+  if (kernel32 == nullptr) return {};
+  const auto convert =
+      reinterpret_cast<Convert>(reinterpret_cast<void (*)()>(  // any function pointer type
+          ::GetProcAddress(kernel32, "wine_get_unix_file_name")));
+  if (convert == nullptr) return {};
+  char* unix_path = convert(path.wstring().c_str());
+  if (unix_path == nullptr) return {};
+  std::string text = unix_path;
+  ::HeapFree(::GetProcessHeap(), 0, unix_path);
+  return text;
+}
+
+// A text as one word of the host's shell.
+std::wstring ShellWord(const std::string& text) {
+  std::wstring word = L"'";
+  for (wchar_t c : Widen(text)) {
+    if (c == L'\'') {
+      word += L"'\\''";
+    } else {
+      word += c;
+    }
+  }
+  return word + L"'";
+}
+
+// Runs a command of the host's shell (Wine starts host programs too, but cannot wait for
+// them): the command's last act is to write its status into `done`, which is waited for.
+bool RunHostShell(const std::wstring& script, const std::filesystem::path& done) {
+  using namespace std::chrono_literals;
+  std::filesystem::remove(done);
+  const std::string unix_done = UnixPathOf(done.parent_path()) + "/" + done.filename().string();
   std::wstring line = L"/bin/sh";
   AppendQuoted(&line, L"-c");
-  AppendQuoted(&line, script);
+  AppendQuoted(&line, L"(" + script + L"); echo $? > " + ShellWord(unix_done));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
@@ -134,12 +156,17 @@ bool RunHostShell(const std::wstring& script) {
                         &startup, &info)) {
     return false;
   }
-  ::WaitForSingleObject(info.hProcess, INFINITE);
-  DWORD code = 1;
-  ::GetExitCodeProcess(info.hProcess, &code);
   ::CloseHandle(info.hThread);
   ::CloseHandle(info.hProcess);
-  return code == 0;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::string status;
+  while (std::chrono::steady_clock::now() < deadline) {
+    status = ReadWhole(done);
+    if (status.ends_with('\n')) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  std::filesystem::remove(done);
+  return status == "0\n";
 }
 
 }  // namespace
@@ -174,10 +201,6 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   std::wstring line;
   AppendQuoted(&line, binary.wstring());
   for (const std::string& arg : args) AppendQuoted(&line, Widen(arg));
-  static int started = 0;
-  const std::wstring tag = std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                           std::to_wstring(++started) + L"-" + std::to_wstring(::GetTickCount64());
-  std::wstring environment = EnvironmentWith(tag);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -187,8 +210,8 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   startup.hStdError = err;
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(binary.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, environment.data(),
-                        dir.wstring().c_str(), &startup, &info)) {
+                        CREATE_NEW_PROCESS_GROUP, nullptr, dir.wstring().c_str(), &startup,
+                        &info)) {
     Die("CreateProcessW");
   }
   ::CloseHandle(info.hThread);
@@ -197,7 +220,7 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   if (out != nullptr) ::CloseHandle(out);
   child.pid = static_cast<long>(info.dwProcessId);
   Processes()[child.pid] = info.hProcess;
-  Tags()[child.pid] = tag;
+  StartedChildren()[child.pid] = Started{dir, binary};
   if (reader != nullptr) {
     child.out_fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(reader), _O_RDONLY | _O_BINARY);
   }
@@ -222,7 +245,7 @@ RunResult Finish(Child& child) {
   if (::GetExitCodeProcess(process, &code)) result.exit_code = static_cast<int>(code);
   ::CloseHandle(process);
   Processes().erase(child.pid);
-  Tags().erase(child.pid);
+  StartedChildren().erase(child.pid);
   result.err = ReadWhole(child.err_path);
   std::filesystem::remove(child.err_path);
   return result;
@@ -260,13 +283,23 @@ bool WaitUntilBlocked(const Child& child) {
 void Interrupt(const Child& child) {
   // A console shared with the child carries Ctrl-Break to its process group.
   if (::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(child.pid))) return;
-  if (!UnderWine()) Die("GenerateConsoleCtrlEvent");
+  const Started& started = StartedChildren()[child.pid];
+  const std::string dir = UnixPathOf(started.dir);
+  if (!UnderWine() || dir.empty()) Die("GenerateConsoleCtrlEvent");
+  // The host keeps at most 15 characters of a process's name.
+  const std::string name = started.binary.filename().string().substr(0, 15);
   const std::wstring script =
       L"for p in /proc/[0-9]*; do "
-      L"if tr '\\0' '\\n' < $p/environ 2>/dev/null | grep -qx '" +
-      std::wstring(kTagName) + L"=" + Tags()[child.pid] +
-      L"'; then kill -INT ${p#/proc/}; exit 0; fi; done; exit 1";
-  if (!RunHostShell(script)) Die("sending SIGINT through the host");
+      L"if [ $p/cwd -ef " +
+      ShellWord(dir) + L" ] && [ \"$(cat $p/comm 2>/dev/null)\" = " + ShellWord(name) +
+      L" ]; then kill -INT ${p#/proc/}; exit; fi; done 2>/dev/null; exit 1";
+  if (!RunHostShell(script, started.dir.wstring() + L".kill")) {
+    Die("sending SIGINT through the host");
+  }
+}
+
+bool WaitUntilEnded(const Child& child) {
+  return ::WaitForSingleObject(Processes()[child.pid], 10000) == WAIT_OBJECT_0;
 }
 
 void MakeFifo(const std::filesystem::path& path) {

@@ -255,7 +255,9 @@ INSTANTIATE_TEST_SUITE_P(Boundary, LineLimit, ::testing::Values(16380, 16381));
 TEST_F(LookCatTest, ReadErrorWhileLoadingEndsTheRun) {
   const std::filesystem::path mem = "/proc/self/mem";
   if (!std::filesystem::is_regular_file(mem)) GTEST_SKIP() << "no /proc/self/mem here";
-  std::filesystem::create_symlink(mem, Path("RDERR.INI"));
+  std::error_code no_link;
+  std::filesystem::create_symlink(mem, Path("RDERR.INI"), no_link);
+  if (no_link) GTEST_SKIP() << "no symbolic link here: " << no_link.message();
   const RunResult result = Run({"rderr.ini"});
   EXPECT_EQ(result.exit_code, 161) << result.err;
   std::string before;
