@@ -2,7 +2,8 @@
 # Windows stage of CI: cross-build look_cat with mingw-w64 and run the whole test suite
 # (unit and end-to-end) under Wine.
 #
-# Usage: .ci/windows-stage.sh [BUILD_DIR]   (default: a fresh temporary folder)
+# Usage: .ci/windows-stage.sh [BUILD_DIR]   (default: a temporary folder, removed when the
+#                                            stage passes and kept for a look when it fails)
 #
 # Installs g++-mingw-w64-x86-64-posix and wine64 when they are missing, makes one Wine
 # prefix for the run, starts the Wine server with its input and output on /dev/null (a
@@ -61,8 +62,10 @@ export WINEPREFIX
 export WINEDEBUG=-all
 # No Mono or Gecko: the tests need neither, and asking for them only slows the start.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+own_build=false
 if [[ -z $build ]]; then
   build=$(mktemp -d "${TMPDIR:-/tmp}/look_cat-windows.XXXXXX")
+  own_build=true
 fi
 
 cleanup() {
@@ -70,6 +73,9 @@ cleanup() {
   "$wineserver" -k </dev/null >/dev/null 2>&1 || true
   "$wineserver" -w </dev/null >/dev/null 2>&1 || true
   rm -rf "$WINEPREFIX"
+  if $own_build; then
+    if ((status == 0)); then rm -rf "$build"; else echo "== windows: build kept in $build"; fi
+  fi
   echo "== windows: done in $((SECONDS - stage_start)) s, status $status"
   exit "$status"
 }
