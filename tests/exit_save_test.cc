@@ -119,5 +119,28 @@ TEST_F(ExitSave, CtrlCWhileBlockedSavesAndEndsWith255) {
   EXPECT_FALSE(Exists("LC.TMP"));
 }
 
+// Once the run is ending, Ctrl-C changes nothing. The temporary file of the save is a FIFO
+// here, so the exit hook itself blocks in its create; a second Ctrl-C then neither ends
+// the run nor cuts the save short: the run goes on once a reader comes, writes the whole
+// normal form into the FIFO and ends with 255 and no run-time error line.
+TEST_F(ExitSave, SecondCtrlCDuringTheSaveChangesNothing) {
+  if (!HostHasFifos()) GTEST_SKIP() << "the host has no FIFOs";
+  MakeFifo(Path("fifo"));
+  MakeFifo(Path("LC.TMP"));
+  Write("LC.INI", MessyConfig("fifo"));
+  Child child = Start({"LC.INI"});
+  ASSERT_TRUE(WaitUntilBlocked(child));
+  Interrupt(child);
+  ASSERT_TRUE(WaitUntilBlocked(child));
+  Interrupt(child);
+  ASSERT_TRUE(WaitUntilBlocked(child));
+  const std::string saved = Read("LC.TMP");  // the reader that lets the save go on
+  const RunResult result = Finish(child);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.exit_code, 255) << result.err;
+  EXPECT_EQ(result.out, Head() + Echo(1, "cat", "fifo"));
+  EXPECT_EQ(saved, NormalForm("fifo"));
+}
+
 }  // namespace
 }  // namespace e2e
