@@ -28,6 +28,20 @@ namespace {
 
 constexpr DWORD kErrorDiskQuotaExceeded = 1295;  // not in every SDK's winerror.h
 
+// The wide form of a host path. Paths longer than the host's classic limit get the "\\?\"
+// form, which takes no "/" and no relative part (the path lookup has removed "." and "..").
+bool HostPath(const std::string& path, std::wstring* wide) {
+  if (!ToWide(path, wide)) return false;
+  constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
+  const bool absolute =
+      wide->size() >= 3 && (*wide)[1] == L':' && ((*wide)[2] == L'\\' || (*wide)[2] == L'/');
+  if (wide->size() >= kClassicLimit && absolute) {
+    for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
+    wide->insert(0, L"\\\\?\\");
+  }
+  return true;
+}
+
 bool DirectoryExists(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -48,7 +62,7 @@ int MapError(std::uint32_t error, Direction direction, const std::string& path) 
   switch (error) {
     case ERROR_FILE_NOT_FOUND: {
       std::wstring wide;
-      if (path.empty() || !ToWide(path, &wide)) return kFileNotFound;
+      if (path.empty() || !HostPath(path, &wide)) return kFileNotFound;
       return DirectoryExists(ParentOf(wide)) ? kFileNotFound : kPathNotFound;
     }
     case ERROR_PATH_NOT_FOUND:
@@ -147,6 +161,7 @@ bool ToUtf8(std::wstring_view wide, std::string* utf8) {
 namespace {
 
 using win32::Direction;
+using win32::HostPath;
 using win32::MapError;
 
 std::wstring g_command_tail;
@@ -177,20 +192,6 @@ BOOL WaitingCall(Call call) {
 std::string Utf8(std::wstring_view wide) {
   std::string text;
   return win32::ToUtf8(wide, &text) ? text : std::string();
-}
-
-// The wide form of a host path. Paths longer than the host's classic limit get the "\\?\"
-// form, which takes no "/" and no relative part (the path lookup has removed "." and "..").
-bool HostPath(const std::string& path, std::wstring* wide) {
-  if (!win32::ToWide(path, wide)) return false;
-  constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
-  const bool absolute =
-      wide->size() >= 3 && (*wide)[1] == L':' && ((*wide)[2] == L'\\' || (*wide)[2] == L'/');
-  if (wide->size() >= kClassicLimit && absolute) {
-    for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
-    wide->insert(0, L"\\\\?\\");
-  }
-  return true;
 }
 
 int Fail(Direction direction, const std::string& path = {}) {

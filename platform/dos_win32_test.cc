@@ -171,6 +171,34 @@ TEST_F(Win32HostTest, ListsLongUnicodeNamesWithHostAttributes) {
   EXPECT_EQ(Host().close(handle), 0);
 }
 
+// A folder deeper than the host's classic 260-character limit still works.
+TEST_F(Win32HostTest, PathsBeyondTheClassicLimit) {
+  std::string deep = dir().string();
+  std::wstring wide_deep = L"\\\\?\\" + dir().wstring();
+  for (int i = 0; i < 5; ++i) {
+    const std::string part = std::string(60, static_cast<char>('a' + i));
+    deep += (i % 2 == 0 ? "/" : "\\") + part;
+    wide_deep += L"\\" + std::wstring(part.begin(), part.end());
+    ASSERT_TRUE(::CreateDirectoryW(wide_deep.c_str(), nullptr)) << ::GetLastError();
+  }
+  ASSERT_GT(deep.size(), 300u);
+  const std::string file = deep + "/f.txt";
+  HostHandle handle = -1;
+  ASSERT_EQ(Host().open(file, HostOpenMode::kCreate, &handle), 0);
+  EXPECT_EQ(Host().write(handle, "abc", 3), 0);
+  EXPECT_EQ(Host().close(handle), 0);
+  HostStat stat;
+  ASSERT_EQ(Host().stat(file, &stat), 0);
+  EXPECT_EQ(stat.size, 3u);
+  std::vector<HostDirEntry> entries;
+  ASSERT_EQ(Host().list_dir(deep, &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "f.txt");
+  EXPECT_EQ(Host().open(deep + "/nothing/f.txt", HostOpenMode::kCreate, &handle), kPathNotFound);
+  EXPECT_EQ(Host().open(deep + "/nothing.txt", HostOpenMode::kRead, &handle), kFileNotFound);
+  EXPECT_EQ(Host().remove(file), 0);
+}
+
 TEST_F(Win32HostTest, TruncateKeepsThePosition) {
   dos::testing::WriteBytes(dir() / "f.txt", "abcdef");
   HostHandle handle = -1;
