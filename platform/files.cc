@@ -130,6 +130,49 @@ bool FillBuffer(TextFile& file) {
   return true;
 }
 
+// What each way of opening a text file asks of the named entry.
+struct OpenRule {
+  int function;
+  std::string_view verb;
+  Mode mode;
+  HostOpenMode host_mode;
+  bool must_exist;        // a missing file is 2; otherwise it is created
+  bool refuse_read_only;  // read-only files are 5, for every user
+  bool to_end;            // positioned for appending (after the Ctrl-Z cut)
+};
+
+constexpr OpenRule kRewrite{internal::kFnCreate, "creating", Mode::kOutput,
+                            HostOpenMode::kCreate, false, true, false};
+constexpr OpenRule kReset{internal::kFnOpen, "opening", Mode::kInput,
+                          HostOpenMode::kRead, true, false, false};
+constexpr OpenRule kAppend{internal::kFnOpen, "appending to", Mode::kOutput,
+                           HostOpenMode::kReadWrite, true, true, true};
+
+void OpenText(TextFile& file, const OpenRule& rule) {
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  PollCtrlBreak();
+  if (file.name.empty()) return OpenConsole(file, rule.mode);
+  ResolvedPath path;
+  if (!Resolve(file, rule.function, rule.verb, &path)) return;
+  if (OpenDevice(file, path, rule.mode)) return;
+  if (rule.must_exist && !path.exists) {
+    return Fail(file, kFileNotFound, rule.function, rule.verb);
+  }
+  if (path.exists && (path.stat.is_dir || (rule.refuse_read_only && path.stat.read_only))) {
+    return Fail(file, kAccessDenied, rule.function, rule.verb);
+  }
+  HostHandle handle = -1;
+  int code = Host().open(path.host_path, rule.host_mode, &handle);
+  PollCtrlBreak();
+  if (code != 0) return Fail(file, code, rule.function, rule.verb);
+  if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle);
+  if (code != 0) {
+    Host().close(handle);
+    return Fail(file, code, rule.function, rule.verb);
+  }
+  OpenDisk(file, handle, rule.mode);
+}
+
 }  // namespace
 
 TextFile& Output() { return g_output; }
@@ -139,61 +182,11 @@ void AssignFile(TextFile& file, std::string_view name) {
   file.name = Cut(name, kMaxFileName);
 }
 
-void RewriteFile(TextFile& file) {
-  if (file.mode != Mode::kClosed) CloseFile(file);
-  PollCtrlBreak();
-  if (file.name.empty()) return OpenConsole(file, Mode::kOutput);
-  ResolvedPath path;
-  if (!Resolve(file, internal::kFnCreate, "creating", &path)) return;
-  if (OpenDevice(file, path, Mode::kOutput)) return;
-  if (path.exists && (path.stat.is_dir || path.stat.read_only)) {
-    return Fail(file, kAccessDenied, internal::kFnCreate, "creating");
-  }
-  HostHandle handle = -1;
-  const int code = Host().open(path.host_path, HostOpenMode::kCreate, &handle);
-  PollCtrlBreak();
-  if (code != 0) return Fail(file, code, internal::kFnCreate, "creating");
-  OpenDisk(file, handle, Mode::kOutput);
-}
+void RewriteFile(TextFile& file) { OpenText(file, kRewrite); }
 
-void ResetFile(TextFile& file) {
-  if (file.mode != Mode::kClosed) CloseFile(file);
-  PollCtrlBreak();
-  if (file.name.empty()) return OpenConsole(file, Mode::kInput);
-  ResolvedPath path;
-  if (!Resolve(file, internal::kFnOpen, "opening", &path)) return;
-  if (OpenDevice(file, path, Mode::kInput)) return;
-  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnOpen, "opening");
-  if (path.stat.is_dir) return Fail(file, kAccessDenied, internal::kFnOpen, "opening");
-  HostHandle handle = -1;
-  const int code = Host().open(path.host_path, HostOpenMode::kRead, &handle);
-  PollCtrlBreak();
-  if (code != 0) return Fail(file, code, internal::kFnOpen, "opening");
-  OpenDisk(file, handle, Mode::kInput);
-}
+void ResetFile(TextFile& file) { OpenText(file, kReset); }
 
-void AppendFile(TextFile& file) {
-  if (file.mode != Mode::kClosed) CloseFile(file);
-  PollCtrlBreak();
-  if (file.name.empty()) return OpenConsole(file, Mode::kOutput);
-  ResolvedPath path;
-  if (!Resolve(file, internal::kFnOpen, "appending to", &path)) return;
-  if (OpenDevice(file, path, Mode::kOutput)) return;
-  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnOpen, "appending to");
-  if (path.stat.is_dir || path.stat.read_only) {
-    return Fail(file, kAccessDenied, internal::kFnOpen, "appending to");
-  }
-  HostHandle handle = -1;
-  int code = Host().open(path.host_path, HostOpenMode::kReadWrite, &handle);
-  PollCtrlBreak();
-  if (code != 0) return Fail(file, code, internal::kFnOpen, "appending to");
-  if (path.stat.is_regular) code = PositionForAppend(handle);
-  if (code != 0) {
-    Host().close(handle);
-    return Fail(file, code, internal::kFnOpen, "appending to");
-  }
-  OpenDisk(file, handle, Mode::kOutput);
-}
+void AppendFile(TextFile& file) { OpenText(file, kAppend); }
 
 void WriteText(TextFile& file, std::string_view text) {
   PollCtrlBreak();
