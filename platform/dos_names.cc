@@ -9,8 +9,6 @@
 namespace dos {
 namespace {
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
 
 // Upper-cases and turns every character DOS does not accept into '_'.
@@ -18,7 +16,7 @@ std::string CleanPart(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    const char upper = UpperChar(c);
+    const char upper = UpperAsciiChar(c);
     out.push_back(IsDosNameChar(static_cast<unsigned char>(upper)) ? upper : '_');
   }
   return out;
@@ -63,14 +61,14 @@ std::string AliasFor(const AliasParts& parts, unsigned n) {
 
 std::string UpperAscii(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = UpperChar(c);
+  for (char& c : out) c = UpperAsciiChar(c);
   return out;
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+    if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
   }
   return true;
 }

@@ -8,6 +8,9 @@
 namespace dos {
 
 // a to z turned into A to Z; every other byte, national letters included, stays.
+inline char UpperAsciiChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpperAscii(std::string_view text);
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 

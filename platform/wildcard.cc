@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
+#include "platform/dos_names.h"
+
 namespace dos {
 namespace {
-
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void FillField(std::string_view part, char* field, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) field[i] = ' ';
@@ -14,7 +14,7 @@ void FillField(std::string_view part, char* field, std::size_t width) {
       for (std::size_t j = i; j < width; ++j) field[j] = '?';
       return;
     }
-    field[i] = UpperChar(part[i]);
+    field[i] = UpperAsciiChar(part[i]);
   }
 }
 
