@@ -13,9 +13,23 @@ std::string UpperCaseStr(std::string_view text) {
   return upper;
 }
 
+// Only a search that tells for certain counts: no such file (2, 18) or no such folder (3)
+// is "absent"; a folder that could not be read ends the run with its code, since taking it
+// for "absent" would let an empty store stand for a file that is there.
 bool FileExists(std::string_view name) {
   dos::SearchRec rec;
-  return dos::FindFirst(dos::Cut(name, dos::kMaxFileName), dos::kAttrArchive, rec) == 0;
+  const std::string cut = dos::Cut(name, dos::kMaxFileName);
+  const int code = dos::FindFirst(cut, dos::kAttrArchive, rec);
+  switch (code) {
+    case 0:
+      return true;
+    case dos::kFileNotFound:
+    case dos::kPathNotFound:
+    case dos::kNoMoreFiles:
+      return false;
+    default:
+      dos::RunError(code, "looking for " + cut);
+  }
 }
 
 std::string IniHeaderLine(std::string_view section) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "platform/dos_posix.h"
 #include "platform/host.h"
@@ -53,6 +54,8 @@ int MapError(int error, Direction direction, const std::string& path) {
     case EMFILE:
     case ENFILE:
       return kTooManyOpenFiles;
+    case ENOMEM:
+      return kHeapOverflow;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -105,20 +108,37 @@ int PosixStat(const std::string& path, HostStat* out) {
   return 0;
 }
 
+// An entry that went away between readdir and fstatat, and a link that leads nowhere
+// (or round in a loop), are not entries; any other failure to examine one is a failure of
+// the listing, which is never returned shorter than the folder is.
+bool NotAnEntry(int error) { return error == ENOENT || error == ELOOP; }
+
 int PosixListDir(const std::string& path, std::vector<HostDirEntry>* out) {
   out->clear();
   DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return MapError(errno, Direction::kOther, path);
+  if (dir == nullptr) return MapError(errno, Direction::kRead, path);
   const int dir_fd = ::dirfd(dir);
-  while (const struct dirent* entry = ::readdir(dir)) {
+  int code = 0;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) code = MapError(errno, Direction::kRead);
+      break;
+    }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     struct stat st;
-    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) continue;  // a link to nowhere
+    if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) {
+      if (NotAnEntry(errno)) continue;
+      code = MapError(errno, Direction::kRead);
+      break;
+    }
     out->push_back(HostDirEntry{std::string(name), StatOf(st, entry->d_name)});
   }
   ::closedir(dir);
-  return 0;
+  if (code != 0) out->clear();
+  return code;
 }
 
 int PosixOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
@@ -224,16 +244,20 @@ int PosixDriveRoot(char letter, std::string* root) {
   return 0;
 }
 
-std::string PosixCurrentDirHost() {
+int PosixCurrentDirHost(std::string* out) {
   std::string buffer(256, '\0');
   for (;;) {
     if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
       buffer.resize(std::char_traits<char>::length(buffer.c_str()));
-      return buffer;
+      *out = std::move(buffer);
+      return 0;
     }
-    if (errno != ERANGE) return "/";  // the directory was removed: the root stands in
+    if (errno != ERANGE) break;
     buffer.resize(buffer.size() * 2);
   }
+  // A folder that another process removed has no path any more: 3, as for any folder
+  // that is not there.
+  return errno == ENOENT ? kPathNotFound : MapError(errno, Direction::kOther);
 }
 
 std::string ToDosPath(const std::string& host) {
@@ -242,9 +266,13 @@ std::string ToDosPath(const std::string& host) {
   return dos;
 }
 
-std::string PosixCurrentDirDos() {
-  const std::string dos = ToDosPath(PosixCurrentDirHost());
-  return dos.size() > 3 && dos.back() == '\\' ? dos.substr(0, dos.size() - 1) : dos;
+int PosixCurrentDirDos(std::string* out) {
+  std::string host;
+  if (const int code = PosixCurrentDirHost(&host); code != 0) return code;
+  std::string dos = ToDosPath(host);
+  if (dos.size() > 3 && dos.back() == '\\') dos.pop_back();
+  *out = std::move(dos);
+  return 0;
 }
 
 std::string PosixProgramPathDos() {

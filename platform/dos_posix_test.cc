@@ -24,6 +24,7 @@ TEST(PosixErrorMapTest, HostErrorsBecomeDosCodes) {
       {EIO, Direction::kWrite, kWriteFault},       {EIO, Direction::kRead, kReadFault},
       {ENODEV, Direction::kOther, kDriveNotReady}, {EPIPE, Direction::kWrite, kWriteFault},
       {EINVAL, Direction::kOther, kGeneralFailure}, {ENOENT, Direction::kRead, kFileNotFound},
+      {ENOMEM, Direction::kOther, kHeapOverflow},
   };
   for (const auto& c : cases) EXPECT_EQ(MapError(c.error, c.direction), c.code) << c.error;
 }

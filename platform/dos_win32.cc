@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -75,6 +76,9 @@ int MapError(std::uint32_t error, Direction direction, const std::string& path) 
     case ERROR_BAD_NET_NAME:
     case ERROR_CANT_RESOLVE_FILENAME:
       return kPathNotFound;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return kHeapOverflow;
     case ERROR_TOO_MANY_OPEN_FILES:
       return kTooManyOpenFiles;
     case ERROR_ACCESS_DENIED:
@@ -112,6 +116,7 @@ int MapError(std::uint32_t error, Direction direction, const std::string& path) 
     // A reader that went away.
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
       return kWriteFault;
     case ERROR_INVALID_HANDLE:
       return direction == Direction::kRead ? kFileNotOpenForInput : kFileNotOpenForOutput;
@@ -462,24 +467,27 @@ std::wstring WithoutLongForm(std::wstring path) {
   return path;
 }
 
-std::string WinCurrentDirHost() {
+int WinCurrentDirHost(std::string* out) {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (n == 0) return "C:\\";
+    if (n == 0) return MapError(::GetLastError(), Direction::kOther, {});
     if (n < buffer.size()) {
       buffer.resize(n);
-      return Utf8(WithoutLongForm(buffer));
+      *out = Utf8(WithoutLongForm(buffer));
+      return 0;
     }
     buffer.resize(n);
   }
 }
 
-std::string WinCurrentDirDos() {
-  std::string dir = WinCurrentDirHost();
+int WinCurrentDirDos(std::string* out) {
+  std::string dir;
+  if (const int code = WinCurrentDirHost(&dir); code != 0) return code;
   for (char& c : dir) c = c == '/' ? '\\' : c;
   if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-  return dir;
+  *out = std::move(dir);
+  return 0;
 }
 
 std::string WinProgramPathDos() {

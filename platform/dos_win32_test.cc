@@ -49,10 +49,11 @@ TEST(Win32ErrorMapTest, HostErrorsBecomeDosCodes) {
       {ERROR_IO_DEVICE, Direction::kRead, kReadFault},
       {ERROR_IO_DEVICE, Direction::kWrite, kWriteFault},
       {ERROR_BROKEN_PIPE, Direction::kWrite, kWriteFault},
+      {ERROR_PIPE_NOT_CONNECTED, Direction::kWrite, kWriteFault},
+      {ERROR_NOT_ENOUGH_MEMORY, Direction::kOther, kHeapOverflow},
       {ERROR_NO_DATA, Direction::kWrite, kWriteFault},
       {ERROR_INVALID_HANDLE, Direction::kRead, kFileNotOpenForInput},
       {ERROR_INVALID_HANDLE, Direction::kWrite, kFileNotOpenForOutput},
-      {ERROR_NOT_ENOUGH_MEMORY, Direction::kOther, kGeneralFailure},
       {ERROR_INVALID_PARAMETER, Direction::kWrite, kGeneralFailure},
   };
   for (const auto& c : cases) EXPECT_EQ(MapError(c.error, c.direction), c.code) << c.error;

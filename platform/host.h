@@ -46,8 +46,10 @@ enum class HostStdHandle { kInput, kOutput, kError };
 struct HostCalls {
   // Files and directories, by host path.
   int (*stat)(const std::string& path, HostStat* out);
-  // Every entry of a directory except "." and ".."; entries that cannot be examined (a
-  // link that leads nowhere) are left out.
+  // Every entry of a directory except "." and "..". An entry that went away while the
+  // directory was read, and a link that leads nowhere, are left out; any other entry that
+  // cannot be examined, and a failure to read the directory itself, fail the whole call
+  // with its code: a shorter list is never returned as complete.
   int (*list_dir)(const std::string& path, std::vector<HostDirEntry>* out);
   int (*open)(const std::string& path, HostOpenMode mode, HostHandle* out);
   // Reads up to `size` bytes; `*got` 0 means the end of the file.
@@ -64,11 +66,12 @@ struct HostCalls {
   int (*rename)(const std::string& from, const std::string& to);
 
   // Where DOS paths start: the host path of a drive's root (3 for a drive the host does
-  // not have), and of the process's current directory.
+  // not have), and of the process's current directory (3 when it was removed, or the
+  // host's code when it cannot tell; nothing ever stands in for it).
   int (*drive_root)(char letter, std::string* root);
-  std::string (*current_dir_host)();
-  // The current directory and the program path in DOS form.
-  std::string (*current_dir_dos)();
+  int (*current_dir_host)(std::string* out);
+  // The current directory in DOS form (fails as current_dir_host), and the program path.
+  int (*current_dir_dos)(std::string* out);
   std::string (*program_path_dos)();
   // The command tail: the arguments as one text, before DOS splits it.
   std::string (*command_tail)();

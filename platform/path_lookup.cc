@@ -54,7 +54,9 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
     has_drive = true;
     tail = path.substr(2);
   }
-  HostPath cwd = SplitHostPath(Host().current_dir_host());
+  std::string cwd_text;
+  if (const int code = Host().current_dir_host(&cwd_text); code != 0) return code;
+  HostPath cwd = SplitHostPath(cwd_text);
   if (has_drive) {
     std::string root;
     if (const int code = Host().drive_root(path[0], &root); code != 0) return code;
@@ -84,7 +86,8 @@ std::vector<std::string_view> Components(std::string_view rest, bool* trailing_s
   return parts;
 }
 
-// Walks one directory component; 3 when it leads nowhere.
+// Walks one directory component; 3 when it leads nowhere, or the code of a directory that
+// could not be read.
 int Step(HostPath* at, std::string_view part) {
   if (part == ".") return 0;
   if (part == "..") {
@@ -94,7 +97,9 @@ int Step(HostPath* at, std::string_view part) {
   }
   if (HasWildcards(part) || HasControlChar(part)) return kPathNotFound;
   HostDirEntry entry;
-  if (!LookupName(at->Text(), part, &entry) || !entry.stat.is_dir) return kPathNotFound;
+  const int code = LookupName(at->Text(), part, &entry);
+  if (code == kFileNotFound || (code == 0 && !entry.stat.is_dir)) return kPathNotFound;
+  if (code != 0) return code;
   at->parts.push_back(entry.name);
   return 0;
 }
@@ -124,16 +129,18 @@ std::string JoinHostPath(const std::string& dir, std::string_view name) {
   return path;
 }
 
-bool LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
-  if (name.empty()) return false;
+int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
+  if (name.empty()) return kFileNotFound;
   HostStat stat;
   if (Host().stat(JoinHostPath(dir, name), &stat) == 0) {
     found->name.assign(name);
     found->stat = stat;
-    return true;
+    return 0;
   }
+  // The other rules need the folder's names; a folder that cannot be read says nothing
+  // about whether the name is there.
   std::vector<HostDirEntry> entries;
-  if (Host().list_dir(dir, &entries) != 0) return false;
+  if (const int code = Host().list_dir(dir, &entries); code != 0) return code;
   const HostDirEntry* hit = FirstByName(
       entries, [&](const HostDirEntry& e) { return EqualIgnoringAsciiCase(e.name, name); });
   if (hit == nullptr) {
@@ -155,9 +162,9 @@ bool LookupName(const std::string& dir, std::string_view name, HostDirEntry* fou
       return MakeTemplate(e.name, &cut) && cut == wanted;
     });
   }
-  if (hit == nullptr) return false;
+  if (hit == nullptr) return kFileNotFound;
   *found = *hit;
-  return true;
+  return 0;
 }
 
 int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
@@ -180,12 +187,16 @@ int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
   out->name.assign(last);
   out->device = DeviceOf(last);
   HostDirEntry entry;
-  if (out->device == Device::kNone && LookupName(out->host_dir, last, &entry)) {
+  const int code =
+      out->device == Device::kNone ? LookupName(out->host_dir, last, &entry) : kFileNotFound;
+  if (code == 0) {
     out->exists = true;
     out->host_path = JoinHostPath(out->host_dir, entry.name);
     out->stat = entry.stat;
-  } else {
+  } else if (code == kFileNotFound) {
     out->host_path = JoinHostPath(out->host_dir, last);
+  } else {
+    return code;
   }
   return 0;
 }

@@ -22,8 +22,10 @@ std::string JoinHostPath(const std::string& dir, std::string_view name);
 // one wins, and within a rule the first host name in byte order: the host name exactly; a
 // host name equal ignoring ASCII case; an entry whose DOS name equals it ignoring case; an
 // entry whose host name, cut to the 8.3 template, equals the name cut the same way.
-// Returns true and fills `found` (its host name and what the host says of it).
-bool LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
+// Returns 0 and fills `found` (its host name and what the host says of it), 2 when no
+// rule finds the name, or the code of a folder that could not be read: a failure to look
+// is never taken for "not there".
+int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
 
 struct ResolvedPath {
   std::string host_dir;   // the host directory that holds the last component
@@ -37,12 +39,13 @@ struct ResolvedPath {
 // Resolves a DOS path (cut to 79) for a file operation. Returns 0, or 3 for a bad drive,
 // a missing directory on the way, a component that is not a directory, ".." above the root,
 // a wildcard or control character in a directory component, or an empty last component;
-// 2 for a wildcard or control character in the last component. A missing last component
-// is no error: `exists` tells.
+// 2 for a wildcard or control character in the last component; the code of a folder on
+// the way (or the one holding the last component) that could not be read, or of a current
+// directory the host cannot give. A missing last component is no error: `exists` tells.
 int ResolvePath(std::string_view dos_path, ResolvedPath* out);
 
 // Resolves a DOS directory path (cut to 79; empty is the current directory) to its host
-// path. Returns 0 or 3.
+// path. Returns 0, 3, or the code of a folder on the way that could not be read.
 int ResolveDirectory(std::string_view dos_path, std::string* host_dir);
 
 }  // namespace dos

@@ -40,7 +40,7 @@ TEST_F(PathLookupTest, LookupRulesInOrder) {
   };
   for (const auto& c : cases) {
     HostDirEntry found;
-    const bool hit = LookupName(dir, c.name, &found);
+    const bool hit = LookupName(dir, c.name, &found) == 0;
     EXPECT_EQ(hit ? found.name : std::string(), c.host) << c.name;
   }
 }
@@ -109,6 +109,31 @@ TEST_F(PathLookupTest, NamesAreCutTo79) {
   ASSERT_EQ(ResolvePath(long_name + "bbbb", &resolved), 0);
   EXPECT_TRUE(resolved.exists);
   EXPECT_EQ(resolved.name, long_name);
+}
+
+// A folder the host cannot read, or a current directory it cannot give, says nothing about
+// whether a name is there: the code comes back, never "not found".
+TEST_F(PathLookupTest, AFailureToLookIsNotAbsence) {
+  std::filesystem::create_directory("sub");
+  WriteBytes("sub/file.txt", "x");
+  static int list_code;
+  Host().list_dir = [](const std::string&, std::vector<HostDirEntry>*) { return list_code; };
+  for (const int code : {5, 30, kHeapOverflow}) {
+    list_code = code;
+    HostDirEntry entry;
+    // The exact spelling is found without a listing; any other spelling needs one.
+    EXPECT_EQ(LookupName(dir().string(), "sub", &entry), 0);
+    EXPECT_EQ(LookupName(dir().string(), "SUB", &entry), code);
+    ResolvedPath resolved;
+    EXPECT_EQ(ResolvePath("SUB\\file.txt", &resolved), code);
+    EXPECT_EQ(ResolvePath("sub\\FILE.TXT", &resolved), code);
+    std::string host_dir;
+    EXPECT_EQ(ResolveDirectory("SUB", &host_dir), code);
+  }
+  Host() = DefaultHostCalls();
+  Host().current_dir_host = [](std::string*) { return kPathNotFound; };
+  ResolvedPath resolved;
+  EXPECT_EQ(ResolvePath("sub\\file.txt", &resolved), kPathNotFound);
 }
 
 }  // namespace

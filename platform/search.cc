@@ -33,10 +33,19 @@ std::size_t LastSeparator(std::string_view pattern) {
   return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
-// The lookup found `found` by its exact name or by a rule that returns a listed name; a
-// host that ignores letter case itself may answer the exact name for another spelling.
-bool SameHostName(const std::string& listed, const std::string& found) {
-  return listed == found || EqualIgnoringAsciiCase(listed, found);
+// The one listed entry that the lookup found: its host name exactly, or, where the host
+// itself ignores letter case and answered for another spelling, the first listed name in
+// byte order that equals it ignoring case.
+std::size_t IndexOfFound(const std::vector<HostDirEntry>& entries, const std::string& found) {
+  std::size_t best = entries.size();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].name == found) return i;
+    if (EqualIgnoringAsciiCase(entries[i].name, found) &&
+        (best == entries.size() || entries[i].name < entries[best].name)) {
+      best = i;
+    }
+  }
+  return best;
 }
 
 void TakeNext(SearchRec& rec) {
@@ -58,7 +67,10 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   std::string host_dir;
   if (const int code = ResolveDirectory(dir, &host_dir); code != 0) return code;
   HostStat dir_stat;
-  if (Host().stat(host_dir, &dir_stat) != 0 || !dir_stat.is_dir) return kPathNotFound;
+  if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
+    return code == kFileNotFound ? kPathNotFound : code;
+  }
+  if (!dir_stat.is_dir) return kPathNotFound;
   NameTemplate wanted;
   const bool wild = HasWildcards(mask);
   if (wild && !MakeTemplate(mask, &wanted)) return kPathNotFound;
@@ -67,13 +79,16 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
 
   std::vector<HostDirEntry> entries;
   if (const int code = Host().list_dir(host_dir, &entries); code != 0) return code;
-  const HostDirEntry* single = nullptr;
-  HostDirEntry found;
+  // A mask without wildcards names exactly the one entry that the lookup finds.
+  std::size_t single = entries.size();
   if (!wild) {
-    if (DeviceOf(mask) != Device::kNone || !LookupName(host_dir, mask, &found)) {
-      return kNoMoreFiles;
-    }
-    single = &found;
+    if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
+    HostDirEntry found;
+    const int code = LookupName(host_dir, mask, &found);
+    if (code == kFileNotFound) return kNoMoreFiles;
+    if (code != 0) return code;
+    single = IndexOfFound(entries, found.name);
+    if (single == entries.size()) return kNoMoreFiles;
   }
 
   std::vector<std::string_view> names;
@@ -85,8 +100,7 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::uint8_t entry_attr = AttributesOf(entries[i].stat);
     if (!Admitted(entry_attr, attr)) continue;
-    if (single != nullptr ? !SameHostName(entries[i].name, single->name)
-                          : !MatchesTemplate(wanted, PadDosName(dos_names[i]))) {
+    if (!wild ? i != single : !MatchesTemplate(wanted, PadDosName(dos_names[i]))) {
       continue;
     }
     snapshot.push_back(FoundEntry{std::move(dos_names[i]), entries[i].stat.size, entry_attr});

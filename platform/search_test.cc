@@ -77,5 +77,38 @@ TEST_F(SearchTest, SnapshotIgnoresLaterChangesAndGivesFullSizes) {
   EXPECT_EQ(FindNext(rec), kNoMoreFiles);
 }
 
+// One name the lookup finds, one entry listed: other spellings of it in the same folder
+// are other entries.
+TEST_F(SearchTest, MaskWithoutWildcardsListsTheOneEntryFound) {
+  WriteBytes("A.TXT", "1");
+  WriteBytes("a.txt", "22");
+  if (std::filesystem::equivalent("A.TXT", "a.txt")) GTEST_SKIP() << "host folds letter case";
+  const struct {
+    const char* mask;
+    const char* expected;
+  } cases[] = {
+      {"A.TXT", "A.TXT"}, {"a.txt", "A~1.TXT"}, {"A~1.TXT", "A~1.TXT"}, {"a.TXT", "A.TXT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(c.mask, kAttrArchive), c.expected) << c.mask;
+}
+
+TEST_F(SearchTest, AFolderThatCannotBeReadFailsTheSearch) {
+  WriteBytes("a.txt", "");
+  static int list_code;
+  Host().list_dir = [](const std::string&, std::vector<HostDirEntry>*) { return list_code; };
+  for (const int code : {5, 30, kHeapOverflow}) {
+    list_code = code;
+    EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));
+    EXPECT_EQ(Names("a.txt", kAttrAnyFile), "#" + std::to_string(code));
+  }
+  static int stat_code;
+  Host() = DefaultHostCalls();
+  Host().stat = [](const std::string&, HostStat*) { return stat_code; };
+  for (const int code : {5, kHeapOverflow}) {
+    stat_code = code;
+    EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));
+  }
+}
+
 }  // namespace
 }  // namespace dos

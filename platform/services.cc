@@ -51,9 +51,15 @@ std::string ParamStr(int index) {
   return g_params[static_cast<std::size_t>(index - 1)];
 }
 
+// The host may be unable to give it (a folder that another process removed): the run
+// ends then, since every relative name would be built on a stand-in.
 std::string CurrentDir() {
   PollCtrlBreak();
-  return Host().current_dir_dos();
+  std::string dir;
+  if (const int code = Host().current_dir_dos(&dir); code != 0) {
+    RunError(code, "getting the current directory");
+  }
+  return dir;
 }
 
 Date GetDate() {

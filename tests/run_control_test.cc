@@ -1,6 +1,7 @@
 // Start-up and run control on the real binary: the choice of the configuration file, the
 // run-wide options, a missing configuration, failed console writes and an over-long
 // configuration.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -268,6 +269,36 @@ TEST_F(LookCatTest, ReadErrorWhileLoadingEndsTheRun) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"RDERR.INI"});
   EXPECT_TRUE(std::filesystem::is_symlink(Path("RDERR.INI")));
 }
+
+#ifndef _WIN32
+// A current folder that another process removed has no path: the run ends with 3 before it
+// looks for anything, and nothing is made in a folder standing in for it.
+TEST_F(LookCatTest, RemovedCurrentFolderEndsTheRunWithPathNotFound) {
+  Write("x.ini", Config({"onefile=1", "file=list.txt"}, {"[DIR1]", "Catalog=.", "Output=out.txt"}));
+  std::vector<std::string> before;
+  for (const auto& entry : std::filesystem::directory_iterator("/")) {
+    before.push_back(entry.path().filename().string());
+  }
+  const std::string script = "mkdir gone && cd gone && rmdir ../gone && exec '" +
+                             std::string(LOOK_CAT_BINARY) + "' ../x.ini";
+  const RunResult result = e2e::Run("/bin/sh", dir_, {"-c", script});
+  EXPECT_EQ(result.exit_code, 3) << result.err;
+  std::string out;
+  EXPECT_TRUE(EndsWithRunError(result.out, 3, &out));
+  EXPECT_EQ(out, kBanner);
+  EXPECT_NE(result.err.find("run-time error 3 (path not found) getting the current directory"),
+            std::string::npos)
+      << result.err;
+  std::vector<std::string> after;
+  for (const auto& entry : std::filesystem::directory_iterator("/")) {
+    after.push_back(entry.path().filename().string());
+  }
+  std::sort(before.begin(), before.end());
+  std::sort(after.begin(), after.end());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"x.ini"});
+}
+#endif
 
 }  // namespace
 }  // namespace e2e
