@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -297,10 +298,12 @@ HostHandle PosixStdHandle(HostStdHandle which) {
   return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
 }
 
+// One write of the line and its end, with nothing allocated: the line may report that
+// memory ran out.
 void PosixDiagnostic(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  const ssize_t ignored = ::write(2, text.data(), text.size());
+  char end[] = "\n";
+  struct iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {end, 1}};
+  const ssize_t ignored = ::writev(2, parts, 2);
   (void)ignored;
 }
 

@@ -527,10 +527,11 @@ HostHandle WinStdHandle(HostStdHandle which) {
 void WinDiagnostic(std::string_view line) {
   const HostHandle err = WinStdHandle(HostStdHandle::kError);
   if (err == -1) return;
-  std::string text(line);
-  text += "\r\n";
+  // Two writes from the caller's bytes, nothing allocated: the line may report that
+  // memory ran out.
   DWORD written = 0;
-  ::WriteFile(AsHandle(err), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  ::WriteFile(AsHandle(err), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  ::WriteFile(AsHandle(err), "\r\n", 2, &written, nullptr);
 }
 
 [[noreturn]] void WinExit(int status) { std::exit(status); }

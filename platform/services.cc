@@ -36,8 +36,9 @@ HostCalls& Host() {
 }
 
 void StartUp(int argc, char** argv) {
-  HostStartUp(argc, argv);
+  // The new handler first: start-up itself allocates.
   internal::StartTermination();
+  HostStartUp(argc, argv);
   g_params = internal::SplitCommandTail(Host().command_tail());
   AssignFile(Output(), "");
   RewriteFile(Output());

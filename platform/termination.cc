@@ -1,7 +1,10 @@
 // The termination sequence: exit hooks, the standard files, the run-time error report and
 // the exit status; the pending I/O code and Ctrl-C polling that lead into it.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -12,10 +15,12 @@
 namespace dos {
 namespace {
 
+// What the last failed service was about, kept in fixed storage: the termination that
+// reports it may run because memory ran out.
 struct FailureRecord {
   int function = 0;  // int 21h function of the last failed service
-  std::string verb;
-  std::string name;
+  char verb[32] = {};
+  char name[512] = {};
 };
 
 int g_pending = 0;
@@ -24,21 +29,45 @@ ExitHook g_exit_hook = nullptr;
 bool g_terminating = false;
 volatile std::sig_atomic_t g_ctrl_break = 0;
 
-std::string Hex4(unsigned value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-  return text;
+// Memory held back from the start, and given back when the run ends, so that the exit
+// hooks (the save of the configuration) still have some when the heap ran out.
+constexpr std::size_t kReserveSize = 1 << 20;
+void* g_reserve = nullptr;
+
+void ReleaseReserve() {
+  std::free(g_reserve);
+  g_reserve = nullptr;
 }
 
-std::string Dec3(int code) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%03d", code);
-  return text;
+void CopyCut(std::string_view text, char* out, std::size_t size) {
+  const std::size_t n = std::min(text.size(), size - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = '\0';
 }
 
+// Appends to a fixed buffer, cutting what does not fit.
+class LineBuffer {
+ public:
+  LineBuffer& operator<<(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof text_ - 1 - size_);
+    std::memcpy(text_ + size_, text.data(), n);
+    size_ += n;
+    return *this;
+  }
+  std::string_view View() const { return {text_, size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  char text_[2048];
+  std::size_t size_ = 0;
+};
+
+// Nothing here allocates: a run-time error may be the heap running out, and the new
+// handler that brought it here is still installed.
 [[noreturn]] void Terminate(int code, bool run_time_error, int function, unsigned line,
                             std::string_view description) {
   g_terminating = true;
+  ReleaseReserve();
   // Last registered first; each hook puts back the one it replaced. A run-time error
   // inside a hook comes back here and goes on with the hooks that are left.
   while (ExitHook hook = g_exit_hook) {
@@ -50,22 +79,26 @@ std::string Dec3(int code) {
   // The standard output is written at the end of every statement, so closing it has
   // nothing left to flush; a report file's buffer is not written (its bytes are lost).
   if (run_time_error) {
-    std::string diagnostic = "look_cat: run-time error " + std::to_string(code) + " (" +
-                             std::string(ErrorText(code)) + ")";
-    if (!description.empty()) diagnostic += " " + std::string(description);
-    Host().diagnostic(diagnostic);
-    const std::string report = "Runtime error " + Dec3(code) + " at " +
-                               Hex4(static_cast<unsigned>(function)) + ":" + Hex4(line) +
-                               ".\r\n";
+    static LineBuffer diagnostic;
+    diagnostic.Clear();
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", code);
+    diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
+    if (!description.empty()) diagnostic << " " << description;
+    Host().diagnostic(diagnostic.View());
+    char report[40];
+    const int size = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
+                                   code, static_cast<unsigned>(function) & 0xFFFFu,
+                                   line & 0xFFFFu);
     const HostHandle out = Host().std_handle(HostStdHandle::kOutput);
-    if (out != -1) Host().write(out, report.data(), report.size());
+    if (out != -1) Host().write(out, report, static_cast<std::size_t>(size));
   }
   Host().exit_process(code & 0xFF);
 }
 
-void OutOfMemory() {
-  RunError(kHeapOverflow, "allocating memory");
-}
+// Installed as the new handler: every allocation that fails ends the run with 203. During
+// the termination the exit hooks that are left run with the reserve given back.
+void OutOfMemory() { RunError(kHeapOverflow, "allocating memory"); }
 
 }  // namespace
 
@@ -74,12 +107,14 @@ namespace internal {
 void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name) {
   g_pending = code;
   g_failure.function = dos_function;
-  g_failure.verb.assign(verb);
-  g_failure.name.assign(name);
+  CopyCut(verb, g_failure.verb, sizeof g_failure.verb);
+  CopyCut(name, g_failure.name, sizeof g_failure.name);
 }
 
 void StartTermination() {
   std::set_new_handler(OutOfMemory);
+  if (g_reserve == nullptr) g_reserve = std::malloc(kReserveSize);
+  if (g_reserve == nullptr) RunError(kHeapOverflow, "starting up");
 }
 
 }  // namespace internal
@@ -94,15 +129,17 @@ int PendingIOCode() { return g_pending; }
 
 void CheckIO(std::string_view what, std::source_location where) {
   if (g_pending == 0) return;
-  std::string description = g_failure.verb;
-  if (g_failure.name.empty()) {
-    description += " the standard output";
+  static LineBuffer description;
+  description.Clear();
+  description << g_failure.verb;
+  if (g_failure.name[0] == '\0') {
+    description << " the standard output";
   } else {
-    if (!what.empty()) description += " " + std::string(what);
-    description += " " + g_failure.name;
+    if (!what.empty()) description << " " << what;
+    description << " " << g_failure.name;
   }
   Terminate(g_pending, true, g_failure.function, static_cast<unsigned>(where.line()),
-            description);
+            description.View());
 }
 
 ExitHook CurrentExitHook() { return g_exit_hook; }
