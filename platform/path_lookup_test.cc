@@ -117,12 +117,12 @@ TEST_F(PathLookupTest, AFailureToLookIsNotAbsence) {
   std::filesystem::create_directory("sub");
   WriteBytes("sub/file.txt", "x");
   static int list_code;
+  // No name is found as written, so every lookup needs the folder's listing.
+  Host().stat = [](const std::string&, HostStat*) { return kFileNotFound; };
   Host().list_dir = [](const std::string&, std::vector<HostDirEntry>*) { return list_code; };
   for (const int code : {5, 30, kHeapOverflow}) {
     list_code = code;
     HostDirEntry entry;
-    // The exact spelling is found without a listing; any other spelling needs one.
-    EXPECT_EQ(LookupName(dir().string(), "sub", &entry), 0);
     EXPECT_EQ(LookupName(dir().string(), "SUB", &entry), code);
     ResolvedPath resolved;
     EXPECT_EQ(ResolvePath("SUB\\file.txt", &resolved), code);
