@@ -184,5 +184,56 @@ TEST_F(FilesTest, SyncWritesTheBuffer) {
   EXPECT_EQ(IOResult(), 0);
 }
 
+// Every host call that appending and reading make can fail: the code is left pending, the
+// file on the disk is as it was, and a handle opened for it is closed again.
+int g_failing_code = 0;
+int g_opened = 0;
+
+TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
+  const std::string bytes = std::string(300, 'h') + "tail\x1A" + "junk";
+  const struct {
+    const char* label;
+    void (*fail)(HostCalls&);
+    bool when_appending;  // else when reading
+  } cases[] = {
+      {"size", [](HostCalls& h) { h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; }; }, true},
+      {"seek", [](HostCalls& h) { h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; }; }, true},
+      {"read tail", [](HostCalls& h) { h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; }; }, true},
+      {"truncate", [](HostCalls& h) { h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; }; }, true},
+      {"read", [](HostCalls& h) { h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; }; }, false},
+  };
+  for (const auto& c : cases) {
+    for (const int code : {kAccessDenied, 30, kHeapOverflow}) {
+      WriteBytes("log.txt", bytes);
+      g_failing_code = code;
+      g_opened = 0;
+      c.fail(Host());
+      Host().open = [](const std::string& path, HostOpenMode mode, HostHandle* out) {
+        ++g_opened;
+        return DefaultHostCalls().open(path, mode, out);
+      };
+      Host().close = [](HostHandle handle) {
+        --g_opened;
+        return DefaultHostCalls().close(handle);
+      };
+      TextFile file;
+      AssignFile(file, "log.txt");
+      if (c.when_appending) {
+        AppendFile(file);
+      } else {
+        ResetFile(file);
+        ASSERT_EQ(IOResult(), 0) << c.label;
+        EXPECT_EQ(ReadChar(file), '\x1A') << c.label;
+      }
+      EXPECT_EQ(IOResult(), code) << c.label;
+      CloseFile(file);
+      IOResult();
+      EXPECT_EQ(g_opened, 0) << c.label;
+      EXPECT_EQ(ReadBytes("log.txt"), bytes) << c.label;
+      Host() = DefaultHostCalls();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dos
