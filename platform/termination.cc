@@ -1,7 +1,7 @@
 // The termination sequence: exit hooks, the standard files, the run-time error report and
 // the exit status; the pending I/O code and Ctrl-C polling that lead into it.
 #include <algorithm>
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +27,10 @@ int g_pending = 0;
 FailureRecord g_failure;
 ExitHook g_exit_hook = nullptr;
 bool g_terminating = false;
-volatile std::sig_atomic_t g_ctrl_break = 0;
+// Written by the backend's Ctrl-C handler (a signal handler on POSIX, the console-event
+// thread on Windows) and read by the main thread: a lock-free atomic serves both.
+std::atomic<bool> g_ctrl_break{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Memory held back from the start, and given back when the run ends, so that the exit
 // hooks (the save of the configuration) still have some when the heap ran out.
@@ -153,11 +156,11 @@ void RunError(int code, std::string_view what, std::source_location where) {
 
 bool Terminating() { return g_terminating; }
 
-bool CtrlBreakRecorded() { return g_ctrl_break != 0; }
-void RecordCtrlBreak() { g_ctrl_break = 1; }
+bool CtrlBreakRecorded() { return g_ctrl_break.load(); }
+void RecordCtrlBreak() { g_ctrl_break.store(true); }
 
 void PollCtrlBreak() {
-  if (g_ctrl_break != 0 && !g_terminating) Halt(kCtrlBreakCode);
+  if (g_ctrl_break.load() && !g_terminating) Halt(kCtrlBreakCode);
 }
 
 }  // namespace dos
