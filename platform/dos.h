@@ -10,10 +10,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/source_line.h"
 
 namespace dos {
 
@@ -68,7 +69,7 @@ int PendingIOCode();
 // that code. `what` names the object for the diagnostic ("report file", "configuration
 // file"); the reported place is taken from the failed operation and the caller's line.
 void CheckIO(std::string_view what = {},
-             std::source_location where = std::source_location::current());
+             SourceLine where = SourceLine::Current());
 
 // ---- Termination ---------------------------------------------------------------------
 
@@ -88,7 +89,7 @@ void SetExitHook(ExitHook hook);
 // of the failed service (0000 when no service failed), OOOO the source line, in hex, of the
 // statement that tested it. One line naming the failure in words goes to stderr.
 [[noreturn]] void RunError(int code, std::string_view what = {},
-                           std::source_location where = std::source_location::current());
+                           SourceLine where = SourceLine::Current());
 
 // True once the termination sequence has begun.
 bool Terminating();

@@ -80,13 +80,17 @@ struct HostCalls {
   HostHandle (*std_handle)(HostStdHandle which);
   // The diagnostic line for people (stderr); failures are ignored.
   void (*diagnostic)(std::string_view line);
-  [[noreturn]] void (*exit_process)(int status);
+  // Ends the process; never returns (called through HostExit).
+  void (*exit_process)(int status);
 };
 
 // The table in force. Tests may replace entries and put the defaults back afterwards.
 HostCalls& Host();
 // The backend's own table.
 const HostCalls& DefaultHostCalls();
+
+// Ends the process through the table's exit_process; aborts should that entry return.
+[[noreturn]] void HostExit(int status);
 
 // Backend start-up: records argc/argv, installs the Ctrl-C handler and ignores SIGPIPE.
 void HostStartUp(int argc, char** argv);

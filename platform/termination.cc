@@ -96,7 +96,7 @@ class LineBuffer {
     const HostHandle out = Host().std_handle(HostStdHandle::kOutput);
     if (out != -1) Host().write(out, report, static_cast<std::size_t>(size));
   }
-  Host().exit_process(code & 0xFF);
+  HostExit(code & 0xFF);
 }
 
 // Installed as the new handler: every allocation that fails ends the run with 203. During
@@ -130,7 +130,7 @@ int IOResult() {
 
 int PendingIOCode() { return g_pending; }
 
-void CheckIO(std::string_view what, std::source_location where) {
+void CheckIO(std::string_view what, SourceLine where) {
   if (g_pending == 0) return;
   static LineBuffer description;
   description.Clear();
@@ -141,8 +141,7 @@ void CheckIO(std::string_view what, std::source_location where) {
     if (!what.empty()) description << " " << what;
     description << " " << g_failure.name;
   }
-  Terminate(g_pending, true, g_failure.function, static_cast<unsigned>(where.line()),
-            description.View());
+  Terminate(g_pending, true, g_failure.function, where.line, description.View());
 }
 
 ExitHook CurrentExitHook() { return g_exit_hook; }
@@ -150,11 +149,16 @@ void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 
 void Halt(int code) { Terminate(code, false, 0, 0, {}); }
 
-void RunError(int code, std::string_view what, std::source_location where) {
-  Terminate(code, true, 0, static_cast<unsigned>(where.line()), what);
+void RunError(int code, std::string_view what, SourceLine where) {
+  Terminate(code, true, 0, where.line, what);
 }
 
 bool Terminating() { return g_terminating; }
+
+void HostExit(int status) {
+  Host().exit_process(status);
+  std::abort();  // a replaced entry that came back
+}
 
 bool CtrlBreakRecorded() { return g_ctrl_break.load(); }
 void RecordCtrlBreak() { g_ctrl_break.store(true); }

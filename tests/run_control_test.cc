@@ -247,7 +247,8 @@ TEST_P(LineLimit, At16380Lines) {
   EXPECT_EQ(Read("big.ini"), config);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundary, LineLimit, ::testing::Values(16380, 16381));
+INSTANTIATE_TEST_SUITE_P(Boundary, LineLimit, ::testing::Values(16380, 16381),
+                         [](const auto& p) { return "lines" + std::to_string(p.param); });
 
 // A configuration whose reading fails: Linux's /proc/self/mem is an ordinary file to every
 // test, but reading it from its start fails with an input/output error. The run ends with

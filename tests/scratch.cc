@@ -85,14 +85,15 @@ void LookCatTest::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(info->test_suite_name()) + "." + info->name();
   // Short names: the tool sees only 79 characters of a search pattern, and the start
-  // folder is the default catalog. One folder per build, so that two builds may run their
-  // cases at the same time.
+  // folder is the default catalog. The build is in the name, so that two builds may run
+  // their cases at the same time; one folder per case and nothing around it, so that the
+  // case leaves nothing behind (the cases run in parallel processes, and a shared parent
+  // folder could not be removed safely by any of them).
   char folder[32];
-  std::snprintf(folder, sizeof folder, "lc%08zx",
-                std::hash<std::string>{}(LOOK_CAT_BINARY) & 0xFFFFFFFFu);
-  char test[16];
-  std::snprintf(test, sizeof test, "%08zx", std::hash<std::string>{}(name) & 0xFFFFFFFFu);
-  dir_ = fs::temp_directory_path() / folder / test;
+  std::snprintf(folder, sizeof folder, "lc%08zx-%08zx",
+                std::hash<std::string>{}(LOOK_CAT_BINARY) & 0xFFFFFFFFu,
+                std::hash<std::string>{}(name) & 0xFFFFFFFFu);
+  dir_ = fs::temp_directory_path() / folder;
   if (fs::exists(dir_)) {
     MakeWritable(dir_);
     fs::remove_all(dir_);

@@ -134,7 +134,8 @@ TEST_P(SharedFileAfresh, UntilTheFirstBlock) {
   ExpectReport("all.txt", "{DATE}" + kFilesBlock + kFooterText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Erase, SharedFileAfresh, ::testing::Values("1", "0"));
+INSTANTIATE_TEST_SUITE_P(Erase, SharedFileAfresh, ::testing::Values("1", "0"),
+                         [](const auto& p) { return "erase" + std::string(p.param); });
 
 TEST_F(ListingTest, AllCatalogsEmptyLeaveNoReportAndNoFooter) {
   const RunResult result = RunConfig(Config(
