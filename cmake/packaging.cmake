@@ -1,0 +1,42 @@
+# What is installed beside the program, and the packages CPack makes of it: a .deb on
+# Linux, a .zip on Windows (look_cat.exe at its top, beside the README and the examples).
+
+set(LOOK_CAT_EXAMPLE_FILES
+  ${PROJECT_SOURCE_DIR}/examples/look_cat.ini
+  ${PROJECT_SOURCE_DIR}/examples/per_dir.ini
+)
+if(WIN32)
+  set(LOOK_CAT_DOC_DESTINATION .)
+else()
+  set(LOOK_CAT_DOC_DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${LOOK_CAT_DOC_DESTINATION})
+install(FILES ${LOOK_CAT_EXAMPLE_FILES} DESTINATION ${LOOK_CAT_DOC_DESTINATION}/examples)
+# The catalogs the examples list; reports that a run of the examples left are not taken.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/catalogs
+        DESTINATION ${LOOK_CAT_DOC_DESTINATION}/examples)
+
+set(CPACK_PACKAGE_NAME look_cat)
+set(CPACK_PACKAGE_VENDOR "look_cat developers")
+set(CPACK_PACKAGE_CONTACT "look_cat developers <look_cat@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_DESCRIPTION
+  "look_cat lists the files of one or more directories into plain-text report files, driven by an INI configuration file, with the reports, console lines, exit codes and configuration handling of the DOS tool LOOK_CAT v1.3/DOS.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_SYSTEM_NAME win64)
+else()
+  set(CPACK_GENERATOR DEB)
+  # Debian package names hold no underscore.
+  set(CPACK_DEBIAN_PACKAGE_NAME look-cat)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The dependencies (libc6, libstdc++6, libgcc-s1) as dpkg-shlibdeps finds them.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+include(CPack)
