@@ -5,6 +5,10 @@
 # Usage: .ci/windows-stage.sh [BUILD_DIR]   (default: a temporary folder, removed when the
 #                                            stage passes and kept for a look when it fails)
 #
+# Then it cross-builds the tool alone in Release, packs the zip with CPack (look_cat.exe,
+# the README and the examples), runs the packed look_cat.exe on the packed examples under
+# Wine, and leaves the zip in build/packages/ of the repository.
+#
 # Installs g++-mingw-w64-x86-64-posix and wine64 when they are missing, makes one Wine
 # prefix for the run, starts the Wine server with its input and output on /dev/null (a
 # server that inherits CTest's pipes keeps them open, and every test then waits for it),
@@ -14,7 +18,7 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}  # JOBS=n caps the parallel jobs
 
 stage_start=$SECONDS
 step_start=$SECONDS
@@ -88,7 +92,7 @@ step "starting the Wine server and making the prefix $WINEPREFIX"
 
 # ---- Configure, build, test ---------------------------------------------------------
 step "configuring in $build"
-cmake -S "$repo" -B "$build" \
+cmake -S "$repo" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" \
   -DCMAKE_BUILD_TYPE=Debug \
@@ -99,3 +103,33 @@ cmake --build "$build" --parallel "$jobs"
 
 step "testing under Wine"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 120
+
+# ---- The zip ------------------------------------------------------------------------
+zip_build=$build/zip
+step "building the release zip in $zip_build"
+cmake -S "$repo" -B "$zip_build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DLOOK_CAT_WERROR=ON \
+  -DLOOK_CAT_TESTS=OFF
+cmake --build "$zip_build" --parallel "$jobs"
+(cd "$zip_build" && cpack -G ZIP)
+zip=$(ls "$zip_build"/look_cat-*-win64.zip)
+
+step "running the zip's look_cat.exe on its examples under Wine"
+unpacked=$zip_build/unpacked
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$zip")
+top=$(ls -d "$unpacked"/look_cat-*-win64)
+for f in look_cat.exe README.md examples/look_cat.ini examples/per_dir.ini \
+         "examples/catalogs/letters/Quarterly report.txt"; do
+  [[ -f $top/$f ]] || { echo "windows: $f is missing from $(basename "$zip")" >&2; exit 1; }
+done
+(cd "$top/examples" && "$wine" ../look_cat.exe look_cat.ini </dev/null >/dev/null)
+grep -q $'^ QUARTE~1.TXT  ----------       59 byte\r$' "$top/examples/catalogs.log" || {
+  echo "windows: the zip's look_cat.exe did not list the examples" >&2
+  exit 1
+}
+mkdir -p "$repo/build/packages"
+cp "$zip" "$repo/build/packages/"
+echo "== windows: $(basename "$zip") in build/packages"
