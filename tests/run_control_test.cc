@@ -11,6 +11,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // table cases print as their labels
+
 namespace fs = std::filesystem;
 
 // A configuration whose one section echoes `marker` as its catalog, so the echo tells

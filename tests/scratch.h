@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,16 @@ struct ByLabel {
     return p.param.label;
   }
 };
+
+// Shows a case of a table by its `label` wherever GoogleTest prints a parameter (the test
+// list, "GetParam() = ..." of a failure), in place of the bytes of the struct. A test
+// file's own namespace takes it in with `using e2e::PrintTo;`, so that the lookup by
+// argument finds it for the cases declared there.
+template <class Case>
+  requires requires(const Case& c) { std::string_view(c.label); }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.label;
+}
 
 // Matches "Runtime error NNN at XXXX:XXXX." + CR LF at the very end of `out`, and gives
 // what comes before it.

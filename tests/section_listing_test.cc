@@ -9,6 +9,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // table cases print as their labels
+
 // The catalog "files": two files, listed in DOS-name order.
 const std::string kFilesBlock = Lines({">Catalog of files\\:",
                                        "        A.TXT  ----------      120 byte",
