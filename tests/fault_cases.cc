@@ -279,6 +279,35 @@ std::string CheckWork(const Outcome& normal, const Outcome& got, const Allowance
   return {};
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return text;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return text;
+}
+
+// A run that took some other folder for its current one (the root, say) makes the files
+// of its current folder there.
+std::string CheckElsewhere(const Outcome& normal, const Outcome& got) {
+  std::set<std::string> names = {"dir.txt"};
+  for (const auto& [name, bytes] : normal.after) {
+    if (!name.starts_with("work/") || name.size() == 5 || name.find('/', 5) != std::string::npos) continue;
+    names.insert(Lower(name.substr(5)));
+    names.insert(Upper(name.substr(5)));
+  }
+  std::string found;
+  for (const fs::path& place : {fs::path("/"), got.folder.parent_path()}) {
+    for (const std::string& name : names) {
+      std::error_code ignored;
+      if (fs::exists(fs::symlink_status(place / name, ignored))) found += " " + (place / name).string();
+    }
+  }
+  return found.empty() ? found : "made outside the run's folder:" + found;
+}
+
 std::string CheckOutside(const Outcome& got) {
   Tree before;
   Tree after;
@@ -346,6 +375,7 @@ Outcome RunFixture(const fs::path& binary, const Fixture& fixture, const fs::pat
                     fs::perm_options::remove);
   }
   Outcome outcome;
+  outcome.folder = folder;
   outcome.before = ReadTree(folder);
   Child child = Start(binary, folder / "work", {"fx.ini"}, StdoutMode::kCapture, setup);
   outcome.result = Finish(child);
@@ -366,7 +396,7 @@ std::string Check(const Fixture& fixture, const Outcome& normal, const Outcome& 
   }
   for (const std::string& problem :
        {CheckOutput(normal, result, allowance), CheckConfiguration(fixture, got.before, got.after),
-        CheckOutside(got), CheckWork(normal, got, allowance)}) {
+        CheckOutside(got), CheckElsewhere(normal, got), CheckWork(normal, got, allowance)}) {
     if (!problem.empty()) return problem;
   }
   return {};

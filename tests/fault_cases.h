@@ -36,6 +36,7 @@ inline constexpr const char* kTemp = "work/fx.tmp";
 std::vector<Fixture> Fixtures();
 
 struct Outcome {
+  std::filesystem::path folder;
   RunResult result;
   Tree before;  // the run folder as laid out, "work/" and "outside/" included
   Tree after;   // and afterwards

@@ -216,8 +216,10 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
   fs::create_directories(root);
   const fs::path binary = LOOK_CAT_BINARY;
   const Outcome normal = RunFixture(binary, fixture, root / "normal", {});
+  // The heap grows a page at a time (not by 128 KiB), so that the limits below meet it in
+  // every step of the run, not only at start-up.
   const auto run = [&](std::uint64_t limit, const fs::path& folder) {
-    return RunFixture(binary, fixture, folder, {{}, limit});
+    return RunFixture(binary, fixture, folder, {{"GLIBC_TUNABLES=glibc.malloc.top_pad=0"}, limit});
   };
   const auto correct = [&](const Outcome& got) {
     return got.result.signal == 0 && got.result.exit_code == normal.result.exit_code &&
@@ -239,6 +241,7 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
   std::size_t ended_203 = 0;
   std::size_t correct_runs = 0;
   std::uint64_t lowest_started = high;
+  std::map<std::string, int> where_203;  // by what the standard error says
   std::vector<std::string> problems;
   std::mutex mutex;
   for (std::uint64_t top = high - kStep; top > kBatch * kStep; top -= kBatch * kStep) {
@@ -256,7 +259,10 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
                       ? Check(fixture, normal, got, {{203}})
                       : "neither 203 nor the undisturbed run";
         std::lock_guard<std::mutex> lock(mutex);
-        if (got.result.exit_code == 203) ++ended_203;
+        if (got.result.exit_code == 203) {
+          ++ended_203;
+          ++where_203[FirstLine(got.result.err)];
+        }
       }
       std::lock_guard<std::mutex> lock(mutex);
       if (began) {
@@ -276,6 +282,7 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
             << " bytes; " << tried << " limits below it, started from " << lowest_started
             << ": " << ended_203 << " ended with 203, " << correct_runs << " correct, "
             << problems.size() << " broke a rule\n";
+  for (const auto& [line, count] : where_203) std::cout << "  " << count << " x " << line << "\n";
   RecordProperty("limits_tried", static_cast<int>(probes + tried));
   ReportProblems(problems);
   if (problems.empty()) RemoveFolder(root);
