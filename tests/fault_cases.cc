@@ -217,13 +217,11 @@ std::string CheckOutput(const Outcome& normal, const RunResult& got, const Allow
   const int code = got.exit_code;
   std::string before = got.out;
   if (code != 0 && code != 100) {
-    const std::string normal_out = normal.result.out;
-    const bool lost = allowance.report_line_lost &&
-                      got.out == WithoutRunError(normal.result);
-    if (!lost) {
-      if (const auto ends = EndsWithRunError(got.out, code, &before); !ends) {
-        return std::string("standard output: ") + ends.message();
-      }
+    // Where the write of the line itself failed, the output stops short without it.
+    const auto ends = EndsWithRunError(got.out, code, &before);
+    if (!ends && !(allowance.report_line_lost &&
+                   got.out.find("Runtime error") == std::string::npos)) {
+      return std::string("standard output: ") + ends.message();
     }
   } else if (got.out.find("Runtime error") != std::string::npos) {
     return "a run-time error line with exit code " + std::to_string(code);

@@ -4,11 +4,16 @@
 //   LOOK_CAT_FAULT_AT=N     the Nth call (from 1) fails; 0 or unset: none fails
 //   LOOK_CAT_FAULT_CODE=C   the DOS code it fails with (the host's own mapping of, say,
 //                           ENOMEM is 203, of EIO on a write 160)
-//   LOOK_CAT_FAULT_LOG=path one line per call, "N kind argument", the failed one marked
-//                           with "!", and at the end of the run "exit S calls N"
+//   LOOK_CAT_FAULT_PERSIST=1  every later call of the same kind fails too (a disk that
+//                           stays full, a folder that stays unreadable)
+//   LOOK_CAT_FAULT_ALLOC_AT=N the Nth allocation through operator new finds no memory
+//   LOOK_CAT_FAULT_LOG=path one line per host call, "N kind argument", the failed one
+//                           marked with "!", and at the end "exit S calls N allocations M"
 // A failed call does nothing on the host: nothing is opened, written, renamed or closed.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -19,9 +24,14 @@ namespace {
 struct FaultPlan {
   long at = 0;
   int code = 0;
+  bool persist = false;
+  const char* failed_kind = nullptr;
   std::FILE* log = nullptr;
   long calls = 0;
 };
+
+long g_allocations = 0;
+long g_allocation_at = 0;
 
 FaultPlan g_plan;
 dos::HostCalls g_real;
@@ -29,7 +39,12 @@ dos::HostCalls g_real;
 // Counts the call and says whether it is the one to fail.
 bool Fails(const char* kind, const std::string& argument) {
   ++g_plan.calls;
-  const bool fails = g_plan.calls == g_plan.at;
+  bool fails = g_plan.calls == g_plan.at;
+  if (fails) {
+    g_plan.failed_kind = kind;
+  } else if (g_plan.persist && g_plan.failed_kind != nullptr) {
+    fails = std::strcmp(kind, g_plan.failed_kind) == 0;
+  }
   if (g_plan.log != nullptr) {
     std::fprintf(g_plan.log, "%ld %s%s %s\n", g_plan.calls, fails ? "!" : "", kind,
                  argument.c_str());
@@ -99,7 +114,8 @@ int CurrentDirDos(std::string* out) {
 
 [[noreturn]] void ExitProcess(int status) {
   if (g_plan.log != nullptr) {
-    std::fprintf(g_plan.log, "exit %d calls %ld\n", status, g_plan.calls);
+    std::fprintf(g_plan.log, "exit %d calls %ld allocations %ld\n", status, g_plan.calls,
+                 g_allocations);
     std::fclose(g_plan.log);
     g_plan.log = nullptr;
   }
@@ -116,6 +132,8 @@ long Number(const char* name) {
 [[maybe_unused]] const bool g_installed = [] {
   g_plan.at = Number("LOOK_CAT_FAULT_AT");
   g_plan.code = static_cast<int>(Number("LOOK_CAT_FAULT_CODE"));
+  g_plan.persist = Number("LOOK_CAT_FAULT_PERSIST") != 0;
+  g_allocation_at = Number("LOOK_CAT_FAULT_ALLOC_AT");
   if (const char* log = std::getenv("LOOK_CAT_FAULT_LOG"); log != nullptr && *log != '\0') {
     g_plan.log = std::fopen(log, "w");
   }
@@ -141,3 +159,21 @@ long Number(const char* name) {
 }();
 
 }  // namespace
+
+// As the library's own operator new, except that the chosen allocation fails: the new
+// handler is called, and the allocation tried again when it returns.
+void* operator new(std::size_t size) {
+  if (size == 0) size = 1;
+  if (++g_allocations != g_allocation_at) {
+    if (void* block = std::malloc(size)) return block;
+  }
+  for (;;) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    if (void* block = std::malloc(size)) return block;
+  }
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }

@@ -42,7 +42,8 @@ struct Call {
   std::string argument;
 };
 
-std::vector<Call> ReadLog(const fs::path& path) {
+// The calls of the log, and the number of allocations from its last line.
+std::vector<Call> ReadLog(const fs::path& path, long* allocations) {
   std::vector<Call> calls;
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);) {
@@ -50,7 +51,13 @@ std::vector<Call> ReadLog(const fs::path& path) {
     std::string number;
     Call call;
     fields >> number >> call.kind;
-    if (number == "exit") break;
+    if (number == "exit") {
+      std::string word;
+      while (fields >> word) {
+        if (word == "allocations") fields >> *allocations;
+      }
+      break;
+    }
     std::getline(fields >> std::ws, call.argument);
     calls.push_back(call);
   }
@@ -129,76 +136,133 @@ void ReportProblems(const std::vector<std::string>& problems) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-class FaultRun : public ::testing::TestWithParam<Fixture> {};
+// The undisturbed run of a fixture, with the host calls and allocations it makes.
+class FaultRun : public ::testing::TestWithParam<Fixture> {
+ protected:
+  void SetUp() override {
+    root_ = ScratchRoot(fixture().label);
+    RemoveFolder(root_);
+    fs::create_directories(root_);
+    const fs::path log = root_ / "calls.log";
+    // Named as long as the workers' folders, so that every run makes the same calls.
+    normal_ = RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), root_ / "wn",
+                         {{"LOOK_CAT_FAULT_LOG=" + log.string()}});
+    ASSERT_EQ(Check(fixture(), normal_, normal_, {}), "") << normal_.result.err;
+    calls_ = ReadLog(log, &allocations_);
+    ASSERT_FALSE(calls_.empty());
+    ASSERT_GT(allocations_, 0);
+    // The line that reports a run-time error is the run's last write to the standard output.
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      if (calls_[i].kind == "write" && calls_[i].argument == "1") last_stdout_write_ = i + 1;
+    }
+    // The store's load: the lookup that tells whether the configuration is there, then the
+    // lookup and open of the file to read, each beginning with the current folder. Absent
+    // at the first, or not opened at the second, the store holds no lines.
+    for (std::size_t i = 0; i < calls_.size() && open_at_ == 0; ++i) {
+      if (calls_[i].kind == "open_read" && calls_[i].argument.ends_with("/fx.ini")) {
+        open_at_ = i + 1;
+      }
+    }
+    ASSERT_NE(open_at_, 0u) << "the configuration is never opened";
+    open_lookup_at_ = open_at_;
+    while (open_lookup_at_ > 1 && calls_[open_lookup_at_ - 1].kind != "current_dir_host") {
+      --open_lookup_at_;
+    }
+    exists_at_ = open_lookup_at_ - 1;
+    while (exists_at_ > 1 && calls_[exists_at_ - 1].kind != "current_dir_host") --exists_at_;
+  }
 
-TEST_P(FaultRun, EveryHostCallFailsInTurn) {
-  const Fixture& fixture = GetParam();
-  const fs::path root = ScratchRoot(fixture.label);
-  RemoveFolder(root);
-  fs::create_directories(root);
-  const fs::path log = root / "calls.log";
-  const Outcome normal = RunFixture(LOOK_CAT_FAULTS_BINARY, fixture, root / "normal",
-                                    {{"LOOK_CAT_FAULT_LOG=" + log.string()}});
-  ASSERT_EQ(Check(fixture, normal, normal, {}), "") << normal.result.err;
-  const std::vector<Call> calls = ReadLog(log);
-  ASSERT_FALSE(calls.empty());
+  void TearDown() override {
+    if (!HasFailure()) RemoveFolder(root_);
+  }
 
-  // The line that reports a run-time error is the run's last write to the standard output.
-  std::size_t last_stdout_write = 0;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].kind == "write" && calls[i].argument == "1") last_stdout_write = i + 1;
-  }
-  // The store's load: the lookup that tells whether the configuration is there, then the
-  // lookup and open of the file to read. Each lookup starts by asking for the current
-  // folder. Absent at the first, or not opened at the second, the store holds no lines.
-  std::size_t open_at = 0;
-  for (std::size_t i = 0; i < calls.size() && open_at == 0; ++i) {
-    if (calls[i].kind == "open_read" && calls[i].argument.ends_with("/fx.ini")) open_at = i + 1;
-  }
-  ASSERT_NE(open_at, 0u) << "the configuration is never opened";
-  std::size_t open_lookup_at = open_at;
-  while (open_lookup_at > 1 && calls[open_lookup_at - 1].kind != "current_dir_host") {
-    --open_lookup_at;
-  }
-  std::size_t exists_at = open_lookup_at - 1;
-  while (exists_at > 1 && calls[exists_at - 1].kind != "current_dir_host") --exists_at;
-  struct Fault {
-    std::size_t at;
-    int code;
-  };
-  std::vector<Fault> faults;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    for (int code : PlausibleCodes(calls[i].kind)) faults.push_back({i + 1, code});
-  }
-  const auto problems = RunInParallel(faults.size(), root, [&](std::size_t i, const fs::path& folder) {
-    const Fault fault = faults[i];
-    const Call& call = calls[fault.at - 1];
+  const Fixture& fixture() const { return GetParam(); }
+
+  // What a failure of call `at` with `code` may change.
+  Allowance AllowanceFor(std::size_t at, int code, bool persist) const {
+    const Call& call = calls_[at - 1];
     Allowance allowance;
-    allowance.codes = {fault.code};
-    if (fault.code == 2 || fault.code == 3) allowance.codes.push_back(100);
-    allowance.on_defaults =
-        (fault.at >= open_lookup_at && fault.at <= open_at) ||
-        (fault.at >= exists_at && fault.at < open_lookup_at && (fault.code == 2 || fault.code == 3));
+    allowance.codes = {code};
+    if (code == 2 || code == 3) allowance.codes.push_back(100);
+    // A lasting "absent" from the start on hides the configuration from every lookup.
+    const bool absent = code == 2 || code == 3;
+    allowance.on_defaults = (at >= open_lookup_at_ && at <= open_at_) ||
+                            (absent && at >= (persist ? 1 : exists_at_) && at < open_lookup_at_);
     if (allowance.on_defaults) allowance.codes.push_back(0);
-    allowance.report_line_lost =
-        fault.at == last_stdout_write && normal.result.exit_code != 0;
-    const Outcome got = RunFixture(
-        LOOK_CAT_FAULTS_BINARY, fixture, folder,
-        {{"LOOK_CAT_FAULT_AT=" + std::to_string(fault.at),
-          "LOOK_CAT_FAULT_CODE=" + std::to_string(fault.code)}});
-    const std::string problem = Check(fixture, normal, got, allowance);
+    allowance.report_line_lost = (normal_.result.exit_code != 0 && at == last_stdout_write_) ||
+                                 (persist && call.kind == "write");
+    return allowance;
+  }
+
+  // Fails each call in turn with each of its plausible codes, and only it or, with
+  // `persist`, every later call of its kind too.
+  void FailEachCall(bool persist) {
+    struct Fault {
+      std::size_t at;
+      int code;
+    };
+    std::vector<Fault> faults;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      for (int code : PlausibleCodes(calls_[i].kind)) faults.push_back({i + 1, code});
+    }
+    const auto problems = RunInParallel(faults.size(), root_, [&](std::size_t i,
+                                                                  const fs::path& folder) {
+      const Fault fault = faults[i];
+      const Call& call = calls_[fault.at - 1];
+      const Outcome got = RunFixture(
+          LOOK_CAT_FAULTS_BINARY, fixture(), folder,
+          {{"LOOK_CAT_FAULT_AT=" + std::to_string(fault.at),
+            "LOOK_CAT_FAULT_CODE=" + std::to_string(fault.code),
+            std::string("LOOK_CAT_FAULT_PERSIST=") + (persist ? "1" : "0")}});
+      const std::string problem =
+          Check(fixture(), normal_, got, AllowanceFor(fault.at, fault.code, persist));
+      if (problem.empty()) return problem;
+      return "call " + std::to_string(fault.at) + " (" + call.kind + " " + call.argument +
+             ") failed with " + std::to_string(fault.code) + (persist ? " and later ones" : "") +
+             ": exit " + std::to_string(got.result.exit_code) + ", " + problem +
+             "\n  stderr: " + FirstLine(got.result.err);
+    });
+    std::cout << fixture().label << ": " << calls_.size() << " host calls, " << faults.size()
+              << (persist ? " lasting" : "") << " faults tried, " << problems.size()
+              << " broke a rule\n";
+    RecordProperty("host_calls", static_cast<int>(calls_.size()));
+    RecordProperty("faults_tried", static_cast<int>(faults.size()));
+    ReportProblems(problems);
+  }
+
+  fs::path root_;
+  Outcome normal_;
+  std::vector<Call> calls_;
+  long allocations_ = 0;
+  std::size_t last_stdout_write_ = 0;
+  std::size_t open_at_ = 0;
+  std::size_t open_lookup_at_ = 0;
+  std::size_t exists_at_ = 0;
+};
+
+TEST_P(FaultRun, EveryHostCallFailsOnce) { FailEachCall(false); }
+
+// A disk that stays full, a folder that stays unreadable: the call and every later one of
+// its kind fail.
+TEST_P(FaultRun, EveryHostCallFailsFromThereOn) { FailEachCall(true); }
+
+// The allocations of a run may differ a little from one run to another; a few past the
+// undisturbed run's count are tried too, and find a run that is not disturbed at all.
+TEST_P(FaultRun, EveryAllocationFailsInTurn) {
+  const std::size_t tried = static_cast<std::size_t>(allocations_) + 16;
+  const auto problems = RunInParallel(tried, root_, [&](std::size_t i, const fs::path& folder) {
+    const Outcome got = RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
+                                   {{"LOOK_CAT_FAULT_ALLOC_AT=" + std::to_string(i + 1)}});
+    const std::string problem = Check(fixture(), normal_, got, {{203}});
     if (problem.empty()) return problem;
-    return "call " + std::to_string(fault.at) + " (" + call.kind + " " + call.argument +
-           ") failed with " + std::to_string(fault.code) + ": exit " +
+    return "allocation " + std::to_string(i + 1) + " failed: exit " +
            std::to_string(got.result.exit_code) + ", " + problem +
            "\n  stderr: " + FirstLine(got.result.err);
   });
-  std::cout << fixture.label << ": " << calls.size() << " host calls, " << faults.size()
-            << " faults tried, " << problems.size() << " broke a rule\n";
-  RecordProperty("host_calls", static_cast<int>(calls.size()));
-  RecordProperty("faults_tried", static_cast<int>(faults.size()));
+  std::cout << fixture().label << ": " << allocations_ << " allocations, " << tried
+            << " failed in turn, " << problems.size() << " broke a rule\n";
+  RecordProperty("allocation_faults_tried", static_cast<int>(tried));
   ReportProblems(problems);
-  if (problems.empty()) RemoveFolder(root);
 }
 
 class MemoryLimit : public ::testing::TestWithParam<Fixture> {};
