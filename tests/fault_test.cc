@@ -33,7 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kWorkers = 4;
+// A few workers, fewer on a small machine: other tests run beside these.
+const unsigned kWorkers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 constexpr std::size_t kFailuresShown = 20;
 
 // One host call as the shim logged it.
