@@ -307,6 +307,7 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
   std::size_t correct_runs = 0;
   std::uint64_t lowest_started = high;
   std::map<std::string, int> where_203;  // by what the standard error says
+  std::map<std::string, int> not_started;  // by how the program ended
   std::vector<std::string> problems;
   std::mutex mutex;
   for (std::uint64_t top = high - kStep; top > kBatch * kStep; top -= kBatch * kStep) {
@@ -333,6 +334,9 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
       if (began) {
         ++started;
         lowest_started = std::min(lowest_started, limit);
+      } else {
+        ++not_started[got.result.signal != 0 ? "signal " + std::to_string(got.result.signal)
+                                             : "exit " + std::to_string(got.result.exit_code)];
       }
       if (problem.empty()) return problem;
       return "limit " + std::to_string(limit) + ": exit " + std::to_string(got.result.exit_code) +
@@ -348,6 +352,9 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
             << ": " << ended_203 << " ended with 203, " << correct_runs << " correct, "
             << problems.size() << " broke a rule\n";
   for (const auto& [line, count] : where_203) std::cout << "  " << count << " x " << line << "\n";
+  for (const auto& [how, count] : not_started) {
+    std::cout << "  " << count << " x no output, " << how << "\n";
+  }
   RecordProperty("limits_tried", static_cast<int>(probes + tried));
   ReportProblems(problems);
   if (problems.empty()) RemoveFolder(root);
