@@ -93,11 +93,14 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
   return it == kCodes.end() ? kNone : it->second;
 }
 
-fs::path ScratchRoot(const std::string& label) {
+// One folder per test: ctest runs the tests of one fixture at the same time.
+fs::path ScratchRoot() {
   char folder[32];
   std::snprintf(folder, sizeof folder, "lcf%08zx",
                 std::hash<std::string>{}(LOOK_CAT_FAULTS_BINARY) & 0xFFFFFFFFu);
-  return fs::temp_directory_path() / folder / label;
+  std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(test.begin(), test.end(), '/', '-');
+  return fs::temp_directory_path() / folder / test;
 }
 
 // Runs `jobs` on a few threads, each in its own folder under `root`; `job` gives an empty
@@ -141,7 +144,7 @@ std::string FirstLine(const std::string& text) { return text.substr(0, text.find
 class FaultRun : public ::testing::TestWithParam<Fixture> {
  protected:
   void SetUp() override {
-    root_ = ScratchRoot(fixture().label);
+    root_ = ScratchRoot();
     RemoveFolder(root_);
     fs::create_directories(root_);
     const fs::path log = root_ / "calls.log";
@@ -276,7 +279,7 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
 #else
   const Fixture& fixture = GetParam();
-  const fs::path root = ScratchRoot("mem" + fixture.label);
+  const fs::path root = ScratchRoot();
   RemoveFolder(root);
   fs::create_directories(root);
   const fs::path binary = LOOK_CAT_BINARY;
