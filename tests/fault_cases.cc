@@ -49,15 +49,14 @@ Fixture TwoSections() {
 // exit hook saves the configuration over an older backup.
 Fixture SavingRun() {
   std::vector<std::string> lines = {
-      "[common]", "screen=1", "countsec=3", "[DIR1]", "Catalog=cat", "Output=rep1.txt",
-      "[DIR2]", "Catalog=..\\outside", "Output=locked.txt", "[DIR3]", "Catalog=cat",
-      "Output=rep3.txt"};
+      "[common]",          "screen=1",        "countsec=3",  "[DIR1]",
+      "Catalog=cat",       "Output=rep1.txt", "[DIR2]",      "Catalog=..\\outside",
+      "Output=locked.txt", "[DIR3]",          "Catalog=cat", "Output=rep3.txt"};
   for (int section = 1; section <= 30; ++section) {
     lines.push_back("[notes " + std::to_string(section) + "]");
     lines.push_back("; kept as written");
     for (int key = 1; key <= 8; ++key) {
-      lines.push_back("key" + std::to_string(key) + "=value " +
-                      std::to_string(section * key));
+      lines.push_back("key" + std::to_string(key) + "=value " + std::to_string(section * key));
     }
   }
   std::string original;
@@ -87,10 +86,9 @@ Fixture OneFile() {
       "[common]\r\nscreen=0\r\nonefile=1\r\nfile=all.txt\r\ncountsec=3\r\n; a CR\r here\r\n"
       "\r\n[DIR1]\r\nCatalog=cat\r\n[DIR2]\r\nCatalog=missing\r\n[DIR3]\r\n"
       "Catalog=..\\outside\r\nMaska=*.txt\r\n";
-  fixture.normal_form =
-      NormalForm({"[common]", "screen=0", "onefile=1", "file=all.txt", "countsec=3",
-                  "; a CR here", "[DIR1]", "Catalog=cat", "[DIR2]", "Catalog=missing",
-                  "[DIR3]", "Catalog=..\\outside", "Maska=*.txt"});
+  fixture.normal_form = NormalForm(
+      {"[common]", "screen=0", "onefile=1", "file=all.txt", "countsec=3", "; a CR here", "[DIR1]",
+       "Catalog=cat", "[DIR2]", "Catalog=missing", "[DIR3]", "Catalog=..\\outside", "Maska=*.txt"});
   fixture.files["work/cat/a.txt"] = "alpha\r\n";
   fixture.files["work/cat/B.TXT"] = "beta";
   fixture.files["outside/x.txt"] = "x";
@@ -118,8 +116,7 @@ std::string TreeName(const std::string& name, const Tree& tree) {
 Tree ReadTree(const fs::path& folder) {
   Tree tree;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    const std::string name =
-        TreeName(fs::relative(entry.path(), folder).generic_string(), tree);
+    const std::string name = TreeName(fs::relative(entry.path(), folder).generic_string(), tree);
     if (entry.is_directory()) {
       tree[name + "/"] = "";
     } else {
@@ -219,8 +216,8 @@ std::string CheckOutput(const Outcome& normal, const RunResult& got, const Allow
   if (code != 0 && code != 100) {
     // Where the write of the line itself failed, the output stops short without it.
     const auto ends = EndsWithRunError(got.out, code, &before);
-    if (!ends && !(allowance.report_line_lost &&
-                   got.out.find("Runtime error") == std::string::npos)) {
+    if (!ends &&
+        !(allowance.report_line_lost && got.out.find("Runtime error") == std::string::npos)) {
       return std::string("standard output: ") + ends.message();
     }
   } else if (got.out.find("Runtime error") != std::string::npos) {
@@ -292,7 +289,8 @@ std::string Upper(std::string text) {
 std::string CheckElsewhere(const Outcome& normal, const Outcome& got) {
   std::set<std::string> names = {"dir.txt"};
   for (const auto& [name, bytes] : normal.after) {
-    if (!name.starts_with("work/") || name.size() == 5 || name.find('/', 5) != std::string::npos) continue;
+    if (!name.starts_with("work/") || name.size() == 5 || name.find('/', 5) != std::string::npos)
+      continue;
     names.insert(Lower(name.substr(5)));
     names.insert(Upper(name.substr(5)));
   }
@@ -300,7 +298,8 @@ std::string CheckElsewhere(const Outcome& normal, const Outcome& got) {
   for (const fs::path& place : {fs::path("/"), got.folder.parent_path()}) {
     for (const std::string& name : names) {
       std::error_code ignored;
-      if (fs::exists(fs::symlink_status(place / name, ignored))) found += " " + (place / name).string();
+      if (fs::exists(fs::symlink_status(place / name, ignored)))
+        found += " " + (place / name).string();
     }
   }
   return found.empty() ? found : "made outside the run's folder:" + found;
@@ -331,9 +330,9 @@ std::string CheckOutside(const Outcome& got) {
 }
 
 bool Documented(int code) {
-  static const std::set<int> kCodes = {0,   2,   3,   4,   5,   100, 101, 103, 104, 105,
-                                        150, 151, 152, 153, 154, 155, 156, 157, 158, 159,
-                                        160, 161, 162, 203, 213, 214};
+  static const std::set<int> kCodes = {0,   2,   3,   4,   5,   100, 101, 103, 104,
+                                       105, 150, 151, 152, 153, 154, 155, 156, 157,
+                                       158, 159, 160, 161, 162, 203, 213, 214};
   return kCodes.contains(code);
 }
 
@@ -389,8 +388,8 @@ std::string Check(const Fixture& fixture, const Outcome& normal, const Outcome& 
   if (!Documented(code)) return "exit code " + std::to_string(code) + " is not one the tool gives";
   if (code != normal.result.exit_code &&
       std::find(allowance.codes.begin(), allowance.codes.end(), code) == allowance.codes.end()) {
-    return "exit code " + std::to_string(code) + " (undisturbed: " +
-           std::to_string(normal.result.exit_code) + ")";
+    return "exit code " + std::to_string(code) +
+           " (undisturbed: " + std::to_string(normal.result.exit_code) + ")";
   }
   for (const std::string& problem :
        {CheckOutput(normal, result, allowance), CheckConfiguration(fixture, got.before, got.after),

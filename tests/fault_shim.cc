@@ -103,7 +103,7 @@ int Rename(const std::string& from, const std::string& to) {
 }
 int DriveRoot(char letter, std::string* root) {
   return Fails("drive_root", std::string(1, letter)) ? g_plan.code
-                                                      : g_real.drive_root(letter, root);
+                                                     : g_real.drive_root(letter, root);
 }
 int CurrentDirHost(std::string* out) {
   return Fails("current_dir_host", "") ? g_plan.code : g_real.current_dir_host(out);

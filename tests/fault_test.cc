@@ -97,7 +97,7 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
 fs::path ScratchRoot() {
   char folder[32];
   std::snprintf(folder, sizeof folder, "lcf%08zx",
-                std::hash<std::string>{}(LOOK_CAT_FAULTS_BINARY) & 0xFFFFFFFFu);
+                std::hash<std::string>{}(LOOK_CAT_FAULTS_BINARY)&0xFFFFFFFFu);
   std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::replace(test.begin(), test.end(), '/', '-');
   return fs::temp_directory_path() / folder / test;
@@ -209,23 +209,24 @@ class FaultRun : public ::testing::TestWithParam<Fixture> {
     for (std::size_t i = 0; i < calls_.size(); ++i) {
       for (int code : PlausibleCodes(calls_[i].kind)) faults.push_back({i + 1, code});
     }
-    const auto problems = RunInParallel(faults.size(), root_, [&](std::size_t i,
-                                                                  const fs::path& folder) {
-      const Fault fault = faults[i];
-      const Call& call = calls_[fault.at - 1];
-      const Outcome got = RunFixture(
-          LOOK_CAT_FAULTS_BINARY, fixture(), folder,
-          {{"LOOK_CAT_FAULT_AT=" + std::to_string(fault.at),
-            "LOOK_CAT_FAULT_CODE=" + std::to_string(fault.code),
-            std::string("LOOK_CAT_FAULT_PERSIST=") + (persist ? "1" : "0")}});
-      const std::string problem =
-          Check(fixture(), normal_, got, AllowanceFor(fault.at, fault.code, persist));
-      if (problem.empty()) return problem;
-      return "call " + std::to_string(fault.at) + " (" + call.kind + " " + call.argument +
-             ") failed with " + std::to_string(fault.code) + (persist ? " and later ones" : "") +
-             ": exit " + std::to_string(got.result.exit_code) + ", " + problem +
-             "\n  stderr: " + FirstLine(got.result.err);
-    });
+    const auto problems =
+        RunInParallel(faults.size(), root_, [&](std::size_t i, const fs::path& folder) {
+          const Fault fault = faults[i];
+          const Call& call = calls_[fault.at - 1];
+          const Outcome got =
+              RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
+                         {{"LOOK_CAT_FAULT_AT=" + std::to_string(fault.at),
+                           "LOOK_CAT_FAULT_CODE=" + std::to_string(fault.code),
+                           std::string("LOOK_CAT_FAULT_PERSIST=") + (persist ? "1" : "0")}});
+          const std::string problem =
+              Check(fixture(), normal_, got, AllowanceFor(fault.at, fault.code, persist));
+          if (problem.empty()) return problem;
+          return "call " + std::to_string(fault.at) + " (" + call.kind + " " + call.argument +
+                 ") failed with " + std::to_string(fault.code) +
+                 (persist ? " and later ones" : "") + ": exit " +
+                 std::to_string(got.result.exit_code) + ", " + problem +
+                 "\n  stderr: " + FirstLine(got.result.err);
+        });
     std::cout << fixture().label << ": " << calls_.size() << " host calls, " << faults.size()
               << (persist ? " lasting" : "") << " faults tried, " << problems.size()
               << " broke a rule\n";
@@ -309,7 +310,7 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
   std::size_t ended_203 = 0;
   std::size_t correct_runs = 0;
   std::uint64_t lowest_started = high;
-  std::map<std::string, int> where_203;  // by what the standard error says
+  std::map<std::string, int> where_203;    // by what the standard error says
   std::map<std::string, int> not_started;  // by how the program ended
   std::vector<std::string> problems;
   std::mutex mutex;
@@ -351,9 +352,9 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
     if (started == 0) break;
   }
   std::cout << fixture.label << ": " << probes << " limits probed, correct from " << high
-            << " bytes; " << tried << " limits below it, started from " << lowest_started
-            << ": " << ended_203 << " ended with 203, " << correct_runs << " correct, "
-            << problems.size() << " broke a rule\n";
+            << " bytes; " << tried << " limits below it, started from " << lowest_started << ": "
+            << ended_203 << " ended with 203, " << correct_runs << " correct, " << problems.size()
+            << " broke a rule\n";
   for (const auto& [line, count] : where_203) std::cout << "  " << count << " x " << line << "\n";
   for (const auto& [how, count] : not_started) {
     std::cout << "  " << count << " x no output, " << how << "\n";
