@@ -25,16 +25,20 @@ std::string NormalForm(const std::vector<std::string>& lines) {
   return text;
 }
 
+// Two catalogs, the second outside the current folder, and a third section whose mask
+// names one file by its long name.
 Fixture TwoSections() {
   Fixture fixture;
   fixture.label = "TwoSections";
   // Not in normal form: LF alone, empty lines, a comment before the first header.
   fixture.files[kConfig] =
-      "; two catalogs\r\n[common]\r\nscreen=1\n\r\n\r\ncountsec=2\r\n[DIR1]\r\nCatalog=cat\r\n"
-      "Output=out\\rep1.txt\r\n[DIR2]\nCatalog=..\\outside\r\nOutput=rep2.txt\r\nMaska=*.TXT";
-  fixture.normal_form = NormalForm({"; two catalogs", "[common]", "screen=1", "countsec=2",
-                                    "[DIR1]", "Catalog=cat", "Output=out\\rep1.txt", "[DIR2]",
-                                    "Catalog=..\\outside", "Output=rep2.txt", "Maska=*.TXT"});
+      "; two catalogs\r\n[common]\r\nscreen=1\n\r\n\r\ncountsec=3\r\n[DIR1]\r\nCatalog=cat\r\n"
+      "Output=out\\rep1.txt\r\n[DIR2]\nCatalog=..\\outside\r\nOutput=rep2.txt\r\nMaska=*.TXT\r\n"
+      "[DIR3]\r\nCatalog=cat\r\nOutput=rep3.txt\r\nMaska=LongFileName.data";
+  fixture.normal_form = NormalForm(
+      {"; two catalogs", "[common]", "screen=1", "countsec=3", "[DIR1]", "Catalog=cat",
+       "Output=out\\rep1.txt", "[DIR2]", "Catalog=..\\outside", "Output=rep2.txt", "Maska=*.TXT",
+       "[DIR3]", "Catalog=cat", "Output=rep3.txt", "Maska=LongFileName.data"});
   fixture.files["work/cat/a.txt"] = "alpha\r\n";
   fixture.files["work/cat/LongFileName.data"] = std::string(300, 'x');
   fixture.files["work/cat/.hidden"] = "h";
@@ -79,16 +83,20 @@ Fixture SavingRun() {
   return fixture;
 }
 
+// One shared report: the first catalog is empty, so under emptycat "0" and erase "1" the
+// report is made and deleted again, and the next section makes it anew and appends to it.
 Fixture OneFile() {
   Fixture fixture;
   fixture.label = "OneFile";
   fixture.files[kConfig] =
-      "[common]\r\nscreen=0\r\nonefile=1\r\nfile=all.txt\r\ncountsec=3\r\n; a CR\r here\r\n"
-      "\r\n[DIR1]\r\nCatalog=cat\r\n[DIR2]\r\nCatalog=missing\r\n[DIR3]\r\n"
-      "Catalog=..\\outside\r\nMaska=*.txt\r\n";
-  fixture.normal_form = NormalForm(
-      {"[common]", "screen=0", "onefile=1", "file=all.txt", "countsec=3", "; a CR here", "[DIR1]",
-       "Catalog=cat", "[DIR2]", "Catalog=missing", "[DIR3]", "Catalog=..\\outside", "Maska=*.txt"});
+      "[common]\r\nscreen=0\r\nonefile=1\r\nfile=all.txt\r\nemptycat=0\r\ncountsec=4\r\n"
+      "; a CR\r here\r\n\r\n[DIR1]\r\nCatalog=empty\r\n[DIR2]\r\nCatalog=cat\r\n[DIR3]\r\n"
+      "Catalog=missing\r\n[DIR4]\r\nCatalog=..\\outside\r\nMaska=*.txt\r\n";
+  fixture.normal_form =
+      NormalForm({"[common]", "screen=0", "onefile=1", "file=all.txt", "emptycat=0", "countsec=4",
+                  "; a CR here", "[DIR1]", "Catalog=empty", "[DIR2]", "Catalog=cat", "[DIR3]",
+                  "Catalog=missing", "[DIR4]", "Catalog=..\\outside", "Maska=*.txt"});
+  fixture.files["work/empty/"] = "";
   fixture.files["work/cat/a.txt"] = "alpha\r\n";
   fixture.files["work/cat/B.TXT"] = "beta";
   fixture.files["outside/x.txt"] = "x";
@@ -157,19 +165,25 @@ std::vector<std::vector<std::string>> Pieces(const std::string& text) {
   return pieces;
 }
 
-// The undisturbed report, except that a catalog's block may have no entries (its search
-// failed): the heading and the closing empty line.
+// The undisturbed report, except that a catalog whose search failed has a block without
+// entries: the heading and the closing empty line, in place of its block, or where the
+// undisturbed run wrote none (an empty catalog under emptycat "0").
 bool SameReport(const std::string& got, const std::string& normal) {
   const auto got_pieces = Pieces(got);
   const auto normal_pieces = Pieces(normal);
-  if (got_pieces.size() != normal_pieces.size()) return false;
-  for (std::size_t i = 0; i < got_pieces.size(); ++i) {
-    if (got_pieces[i] == normal_pieces[i]) continue;
-    const bool failed_search = normal_pieces[i][0].starts_with(">Catalog of ") &&
-                               got_pieces[i] == std::vector<std::string>{normal_pieces[i][0], ""};
-    if (!failed_search) return false;
+  const auto failed_search = [](const std::vector<std::string>& piece) {
+    return piece.size() == 2 && piece[0].starts_with(">Catalog of ") && piece[1].empty();
+  };
+  std::size_t n = 0;
+  for (const auto& piece : got_pieces) {
+    if (n < normal_pieces.size() &&
+        (piece == normal_pieces[n] || (failed_search(piece) && piece[0] == normal_pieces[n][0]))) {
+      ++n;
+    } else if (!failed_search(piece)) {
+      return false;
+    }
   }
-  return true;
+  return n == normal_pieces.size();
 }
 
 std::string Describe(const std::string* bytes, const Fixture& fixture, const Tree& before) {
@@ -219,6 +233,10 @@ std::string CheckOutput(const Outcome& normal, const RunResult& got, const Allow
     if (!ends &&
         !(allowance.report_line_lost && got.out.find("Runtime error") == std::string::npos)) {
       return std::string("standard output: ") + ends.message();
+    }
+    if (got.err.find("look_cat: run-time error " + std::to_string(code) + " ") ==
+        std::string::npos) {
+      return "no line on the standard error names run-time error " + std::to_string(code);
     }
   } else if (got.out.find("Runtime error") != std::string::npos) {
     return "a run-time error line with exit code " + std::to_string(code);

@@ -7,6 +7,7 @@
 //   LOOK_CAT_FAULT_PERSIST=1  every later call of the same kind fails too (a disk that
 //                           stays full, a folder that stays unreadable)
 //   LOOK_CAT_FAULT_ALLOC_AT=N the Nth allocation through operator new finds no memory
+//                           (with LOOK_CAT_FAULT_PERSIST, every later one too)
 //   LOOK_CAT_FAULT_LOG=path one line per host call, "N kind argument", the failed one
 //                           marked with "!", and at the end "exit S calls N allocations M"
 // A failed call does nothing on the host: nothing is opened, written, renamed or closed.
@@ -160,11 +161,15 @@ long Number(const char* name) {
 
 }  // namespace
 
-// As the library's own operator new, except that the chosen allocation fails: the new
-// handler is called, and the allocation tried again when it returns.
+// As the library's own operator new, except that the chosen allocation (and with
+// LOOK_CAT_FAULT_PERSIST every later one) fails: the new handler is called, and the
+// allocation tried again when it returns.
 void* operator new(std::size_t size) {
   if (size == 0) size = 1;
-  if (++g_allocations != g_allocation_at) {
+  ++g_allocations;
+  const bool fails = g_allocation_at != 0 && (g_allocations == g_allocation_at ||
+                                              (g_plan.persist && g_allocations > g_allocation_at));
+  if (!fails) {
     if (void* block = std::malloc(size)) return block;
   }
   for (;;) {

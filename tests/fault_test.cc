@@ -235,6 +235,29 @@ class FaultRun : public ::testing::TestWithParam<Fixture> {
     ReportProblems(problems);
   }
 
+  // Fails the Nth allocation, for every N up to a few past the undisturbed run's count
+  // (the count may differ a little between runs; those past it are not disturbed), and
+  // with `persist` every later allocation too, those of the save at the end included.
+  void FailEachAllocation(bool persist) {
+    const std::size_t tried = static_cast<std::size_t>(allocations_) + 16;
+    const auto problems = RunInParallel(tried, root_, [&](std::size_t i, const fs::path& folder) {
+      const Outcome got =
+          RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
+                     {{"LOOK_CAT_FAULT_ALLOC_AT=" + std::to_string(i + 1),
+                       std::string("LOOK_CAT_FAULT_PERSIST=") + (persist ? "1" : "0")}});
+      const std::string problem = Check(fixture(), normal_, got, {{203}});
+      if (problem.empty()) return problem;
+      return "allocation " + std::to_string(i + 1) + (persist ? " and later ones" : "") +
+             " failed: exit " + std::to_string(got.result.exit_code) + ", " + problem +
+             "\n  stderr: " + FirstLine(got.result.err);
+    });
+    std::cout << fixture().label << ": " << allocations_ << " allocations, " << tried
+              << (persist ? " lasting" : "") << " failures tried, " << problems.size()
+              << " broke a rule\n";
+    RecordProperty("allocation_faults_tried", static_cast<int>(tried));
+    ReportProblems(problems);
+  }
+
   fs::path root_;
   Outcome normal_;
   std::vector<Call> calls_;
@@ -251,24 +274,10 @@ TEST_P(FaultRun, EveryHostCallFailsOnce) { FailEachCall(false); }
 // its kind fail.
 TEST_P(FaultRun, EveryHostCallFailsFromThereOn) { FailEachCall(true); }
 
-// The allocations of a run may differ a little from one run to another; a few past the
-// undisturbed run's count are tried too, and find a run that is not disturbed at all.
-TEST_P(FaultRun, EveryAllocationFailsInTurn) {
-  const std::size_t tried = static_cast<std::size_t>(allocations_) + 16;
-  const auto problems = RunInParallel(tried, root_, [&](std::size_t i, const fs::path& folder) {
-    const Outcome got = RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
-                                   {{"LOOK_CAT_FAULT_ALLOC_AT=" + std::to_string(i + 1)}});
-    const std::string problem = Check(fixture(), normal_, got, {{203}});
-    if (problem.empty()) return problem;
-    return "allocation " + std::to_string(i + 1) + " failed: exit " +
-           std::to_string(got.result.exit_code) + ", " + problem +
-           "\n  stderr: " + FirstLine(got.result.err);
-  });
-  std::cout << fixture().label << ": " << allocations_ << " allocations, " << tried
-            << " failed in turn, " << problems.size() << " broke a rule\n";
-  RecordProperty("allocation_faults_tried", static_cast<int>(tried));
-  ReportProblems(problems);
-}
+TEST_P(FaultRun, EveryAllocationFailsInTurn) { FailEachAllocation(false); }
+
+// Memory that stays exhausted: only the reserve given back at the end is left for the save.
+TEST_P(FaultRun, EveryAllocationFailsFromThereOn) { FailEachAllocation(true); }
 
 class MemoryLimit : public ::testing::TestWithParam<Fixture> {};
 
