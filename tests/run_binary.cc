@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -53,21 +55,51 @@ int PendingBytes(int fd) {
   return bytes;
 }
 
+// The test's environment with `extra` put in.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const char* equals = std::strchr(*entry, '=');
+    const std::size_t name_size = equals == nullptr ? std::strlen(*entry)
+                                                    : static_cast<std::size_t>(equals - *entry);
+    bool replaced = false;
+    for (const std::string& text : extra) {
+      replaced = replaced || (text.size() > name_size && text[name_size] == '=' &&
+                              text.compare(0, name_size, *entry, name_size) == 0);
+    }
+    if (!replaced) env.emplace_back(*entry);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
 }  // namespace
 
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
             const std::vector<std::string>& args, StdoutMode mode) {
+  return Start(binary, dir, args, mode, ChildSetup{});
+}
+
+Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
+            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup) {
   Child child;
   child.err_path = dir.string() + ".stderr";
   int out_pipe[2] = {-1, -1};
+  // Close-on-exec: cases may start children from several threads at once, and a child
+  // must not keep another one's pipe open.
   if (mode == StdoutMode::kCapture || mode == StdoutMode::kBrokenPipe) {
-    if (pipe(out_pipe) < 0) Die("pipe");
+    if (pipe2(out_pipe, O_CLOEXEC) < 0) Die("pipe");
   }
   std::vector<std::string> argv_text{binary.string()};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env_text = ChildEnvironment(setup.env);
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const rlim_t address_space = static_cast<rlim_t>(setup.address_space);
 
   if (mode == StdoutMode::kBrokenPipe) {
     close(out_pipe[0]);  // the reader is gone before the child writes anything
@@ -109,7 +141,11 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
         close(STDOUT_FILENO);
         break;
     }
-    execv(argv[0], argv.data());
+    if (address_space != 0) {
+      const struct rlimit limit = {address_space, address_space};
+      if (setrlimit(RLIMIT_AS, &limit) < 0) _exit(127);
+    }
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   if (out_pipe[1] >= 0) close(out_pipe[1]);

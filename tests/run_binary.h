@@ -37,6 +37,16 @@ struct Child {
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
             const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture);
 
+// What else a child gets, for the fault and memory cases (POSIX runner only): variables
+// added to its environment ("NAME=value", replacing one of the same name), and a limit of
+// its address space in bytes (0: none), set between fork and exec.
+struct ChildSetup {
+  std::vector<std::string> env;
+  std::uint64_t address_space = 0;
+};
+Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
+            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup);
+
 // Reads the child's standard output to its end and waits for it.
 RunResult Finish(Child& child);
 

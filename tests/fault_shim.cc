@@ -1,0 +1,184 @@
+// Test build only: a shim over the host table that counts every host call that can fail,
+// and makes one of them fail with a chosen DOS code. Linked into look_cat_faults, never
+// into look_cat. Set from the environment before main runs:
+//   LOOK_CAT_FAULT_AT=N     the Nth call (from 1) fails; 0 or unset: none fails
+//   LOOK_CAT_FAULT_CODE=C   the DOS code it fails with (the host's own mapping of, say,
+//                           ENOMEM is 203, of EIO on a write 160)
+//   LOOK_CAT_FAULT_PERSIST=1  every later call of the same kind fails too (a disk that
+//                           stays full, a folder that stays unreadable)
+//   LOOK_CAT_FAULT_ALLOC_AT=N the Nth allocation through operator new finds no memory
+//                           (with LOOK_CAT_FAULT_PERSIST, every later one too)
+//   LOOK_CAT_FAULT_LOG=path one line per host call, "N kind argument", the failed one
+//                           marked with "!", and at the end "exit S calls N allocations M"
+// A failed call does nothing on the host: nothing is opened, written, renamed or closed.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace {
+
+struct FaultPlan {
+  long at = 0;
+  int code = 0;
+  bool persist = false;
+  const char* failed_kind = nullptr;
+  std::FILE* log = nullptr;
+  long calls = 0;
+};
+
+long g_allocations = 0;
+long g_allocation_at = 0;
+
+FaultPlan g_plan;
+dos::HostCalls g_real;
+
+// Counts the call and says whether it is the one to fail.
+bool Fails(const char* kind, const std::string& argument) {
+  ++g_plan.calls;
+  bool fails = g_plan.calls == g_plan.at;
+  if (fails) {
+    g_plan.failed_kind = kind;
+  } else if (g_plan.persist && g_plan.failed_kind != nullptr) {
+    fails = std::strcmp(kind, g_plan.failed_kind) == 0;
+  }
+  if (g_plan.log != nullptr) {
+    std::fprintf(g_plan.log, "%ld %s%s %s\n", g_plan.calls, fails ? "!" : "", kind,
+                 argument.c_str());
+  }
+  return fails;
+}
+
+std::string HandleText(dos::HostHandle handle) { return std::to_string(handle); }
+
+int Stat(const std::string& path, dos::HostStat* out) {
+  return Fails("stat", path) ? g_plan.code : g_real.stat(path, out);
+}
+int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
+  if (Fails("list_dir", path)) {
+    out->clear();
+    return g_plan.code;
+  }
+  return g_real.list_dir(path, out);
+}
+int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
+  const char* kind = mode == dos::HostOpenMode::kRead     ? "open_read"
+                     : mode == dos::HostOpenMode::kCreate ? "open_create"
+                                                          : "open_rw";
+  return Fails(kind, path) ? g_plan.code : g_real.open(path, mode, out);
+}
+int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+  if (Fails("read", HandleText(handle))) {
+    *got = 0;
+    return g_plan.code;
+  }
+  return g_real.read(handle, data, size, got);
+}
+int Write(dos::HostHandle handle, const char* data, std::size_t size) {
+  return Fails("write", HandleText(handle)) ? g_plan.code : g_real.write(handle, data, size);
+}
+int Seek(dos::HostHandle handle, std::uint64_t offset) {
+  return Fails("seek", HandleText(handle)) ? g_plan.code : g_real.seek(handle, offset);
+}
+int FileSize(dos::HostHandle handle, std::uint64_t* size) {
+  return Fails("file_size", HandleText(handle)) ? g_plan.code : g_real.file_size(handle, size);
+}
+int Truncate(dos::HostHandle handle, std::uint64_t size) {
+  return Fails("truncate", HandleText(handle)) ? g_plan.code : g_real.truncate(handle, size);
+}
+int Sync(dos::HostHandle handle) {
+  return Fails("sync", HandleText(handle)) ? g_plan.code : g_real.sync(handle);
+}
+int Close(dos::HostHandle handle) {
+  return Fails("close", HandleText(handle)) ? g_plan.code : g_real.close(handle);
+}
+int Remove(const std::string& path) {
+  return Fails("remove", path) ? g_plan.code : g_real.remove(path);
+}
+int Rename(const std::string& from, const std::string& to) {
+  return Fails("rename", from + " " + to) ? g_plan.code : g_real.rename(from, to);
+}
+int DriveRoot(char letter, std::string* root) {
+  return Fails("drive_root", std::string(1, letter)) ? g_plan.code
+                                                     : g_real.drive_root(letter, root);
+}
+int CurrentDirHost(std::string* out) {
+  return Fails("current_dir_host", "") ? g_plan.code : g_real.current_dir_host(out);
+}
+int CurrentDirDos(std::string* out) {
+  return Fails("current_dir_dos", "") ? g_plan.code : g_real.current_dir_dos(out);
+}
+
+[[noreturn]] void ExitProcess(int status) {
+  if (g_plan.log != nullptr) {
+    std::fprintf(g_plan.log, "exit %d calls %ld allocations %ld\n", status, g_plan.calls,
+                 g_allocations);
+    std::fclose(g_plan.log);
+    g_plan.log = nullptr;
+  }
+  g_real.exit_process(status);
+}
+
+long Number(const char* name) {
+  const char* text = std::getenv(name);
+  return text == nullptr ? 0 : std::strtol(text, nullptr, 10);
+}
+
+// Runs before main, so before dos::StartUp; the table is filled once, on first use, and
+// start-up never refills it.
+[[maybe_unused]] const bool g_installed = [] {
+  g_plan.at = Number("LOOK_CAT_FAULT_AT");
+  g_plan.code = static_cast<int>(Number("LOOK_CAT_FAULT_CODE"));
+  g_plan.persist = Number("LOOK_CAT_FAULT_PERSIST") != 0;
+  g_allocation_at = Number("LOOK_CAT_FAULT_ALLOC_AT");
+  if (const char* log = std::getenv("LOOK_CAT_FAULT_LOG"); log != nullptr && *log != '\0') {
+    g_plan.log = std::fopen(log, "w");
+  }
+  dos::HostCalls& host = dos::Host();
+  g_real = host;
+  host.stat = Stat;
+  host.list_dir = ListDir;
+  host.open = Open;
+  host.read = Read;
+  host.write = Write;
+  host.seek = Seek;
+  host.file_size = FileSize;
+  host.truncate = Truncate;
+  host.sync = Sync;
+  host.close = Close;
+  host.remove = Remove;
+  host.rename = Rename;
+  host.drive_root = DriveRoot;
+  host.current_dir_host = CurrentDirHost;
+  host.current_dir_dos = CurrentDirDos;
+  host.exit_process = ExitProcess;
+  return true;
+}();
+
+}  // namespace
+
+// As the library's own operator new, except that the chosen allocation (and with
+// LOOK_CAT_FAULT_PERSIST every later one) fails: the new handler is called, and the
+// allocation tried again when it returns.
+void* operator new(std::size_t size) {
+  if (size == 0) size = 1;
+  ++g_allocations;
+  const bool fails = g_allocation_at != 0 && (g_allocations == g_allocation_at ||
+                                              (g_plan.persist && g_allocations > g_allocation_at));
+  if (!fails) {
+    if (void* block = std::malloc(size)) return block;
+  }
+  for (;;) {
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    if (void* block = std::malloc(size)) return block;
+  }
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
