@@ -10,7 +10,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,8 +66,9 @@ int PendingIOCode();
 // Fail-fast style: when a code is pending, ends the run at once as a run-time error with
 // that code. `what` names the object for the diagnostic ("report file", "configuration
 // file"); the reported place is taken from the failed operation and the caller's line.
-void CheckIO(std::string_view what = {},
-             std::source_location where = std::source_location::current());
+// (The line comes from __builtin_LINE, which g++ and clang both have; std::source_location
+// is missing where clang 14 meets the GNU library.)
+void CheckIO(std::string_view what = {}, unsigned line = __builtin_LINE());
 
 // ---- Termination ---------------------------------------------------------------------
 
@@ -88,7 +88,7 @@ void SetExitHook(ExitHook hook);
 // of the failed service (0000 when no service failed), OOOO the source line, in hex, of the
 // statement that tested it. One line naming the failure in words goes to stderr.
 [[noreturn]] void RunError(int code, std::string_view what = {},
-                           std::source_location where = std::source_location::current());
+                           unsigned line = __builtin_LINE());
 
 // True once the termination sequence has begun.
 bool Terminating();

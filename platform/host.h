@@ -80,7 +80,8 @@ struct HostCalls {
   HostHandle (*std_handle)(HostStdHandle which);
   // The diagnostic line for people (stderr); failures are ignored.
   void (*diagnostic)(std::string_view line);
-  [[noreturn]] void (*exit_process)(int status);
+  // Ends the process and never returns (a pointer to a function cannot say so itself).
+  void (*exit_process)(int status);
 };
 
 // The table in force. Tests may replace entries and put the defaults back afterwards.

@@ -97,6 +97,9 @@ class LineBuffer {
     if (out != -1) Host().write(out, report, static_cast<std::size_t>(size));
   }
   Host().exit_process(code & 0xFF);
+  // The table's entry cannot carry [[noreturn]]; a replacement that returns must still
+  // not let the run go on.
+  std::abort();
 }
 
 // Installed as the new handler: every allocation that fails ends the run with 203. During
@@ -130,7 +133,7 @@ int IOResult() {
 
 int PendingIOCode() { return g_pending; }
 
-void CheckIO(std::string_view what, std::source_location where) {
+void CheckIO(std::string_view what, unsigned line) {
   if (g_pending == 0) return;
   static LineBuffer description;
   description.Clear();
@@ -141,8 +144,7 @@ void CheckIO(std::string_view what, std::source_location where) {
     if (!what.empty()) description << " " << what;
     description << " " << g_failure.name;
   }
-  Terminate(g_pending, true, g_failure.function, static_cast<unsigned>(where.line()),
-            description.View());
+  Terminate(g_pending, true, g_failure.function, line, description.View());
 }
 
 ExitHook CurrentExitHook() { return g_exit_hook; }
@@ -150,8 +152,8 @@ void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 
 void Halt(int code) { Terminate(code, false, 0, 0, {}); }
 
-void RunError(int code, std::string_view what, std::source_location where) {
-  Terminate(code, true, 0, static_cast<unsigned>(where.line()), what);
+void RunError(int code, std::string_view what, unsigned line) {
+  Terminate(code, true, 0, line, what);
 }
 
 bool Terminating() { return g_terminating; }
