@@ -36,6 +36,7 @@ int Stat(const std::string& path, dos::HostStat* out) {
   const auto it = g_host->files.find(path);
   if (it == g_host->files.end()) return IsDir(ParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
   out->is_regular = true;
+  out->hidden = path[path.rfind('/') + 1] == '.';
   out->size = it->second->size();
   return 0;
 }
@@ -54,6 +55,7 @@ int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
     dos::HostDirEntry entry;
     entry.name = name.substr(name.rfind('/') + 1);
     entry.stat.is_regular = true;
+    entry.stat.hidden = entry.name.front() == '.';  // as the POSIX host marks them
     entry.stat.size = data->size();
     out->push_back(std::move(entry));
   }

@@ -1,6 +1,6 @@
-// An in-memory host for the fuzz targets: one current folder of files held in memory,
-// behind the host-call table, so that a target can load and save a configuration
-// thousands of times a second without a disk.
+// An in-memory host for the fuzz targets: one current folder of files held in memory
+// behind the host-call table (a name that begins with a dot is hidden, as on POSIX), so
+// that a target can search it, load and save thousands of times a second without a disk.
 //
 // The end of a run cannot end the fuzzer's process: exit_process throws ProcessExit, which
 // the target catches. Every frame it passes is plain RAII (strings, vectors, the line
