@@ -4,7 +4,11 @@
 //
 // The end of a run cannot end the fuzzer's process: exit_process throws ProcessExit, which
 // the target catches. Every frame it passes is plain RAII (strings, vectors, the line
-// list), so what a run cut short still held is released on the way out.
+// list), so what a run cut short still held is released on the way out. (The termination
+// sequence's own "terminating" flag stays set afterwards; only the Ctrl-C poll looks at
+// it, and no target records a Ctrl-C.) The store's target relies on this for the one
+// run-time error it can reach, the line list's limit; skipping such inputs instead would
+// need a second reading of the file format in the target, and would leave that path out.
 #pragma once
 
 #include <cstddef>
