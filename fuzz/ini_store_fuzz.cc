@@ -70,8 +70,7 @@ int LoadAndSave(std::int16_t* save_result) {
   }
 }
 
-void CheckSavedOnce(const fuzz::MemoryHost& host, const std::string& ini,
-                    const std::string& bak) {
+void CheckSavedOnce(const fuzz::MemoryHost& host, const std::string& ini, const std::string& bak) {
   FUZZ_CHECK(host.File("FUZZ.INI") != nullptr && *host.File("FUZZ.INI") == ini);
   FUZZ_CHECK(host.File("FUZZ.BAK") != nullptr && *host.File("FUZZ.BAK") == bak);
   FUZZ_CHECK(host.File("FUZZ.TMP") == nullptr);
@@ -97,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(status == 214);
     FUZZ_CHECK(host.Names().size() == 1 && *host.File("FUZZ.INI") == input);
     FUZZ_CHECK(!inistore::Store.IniLines.has_value());
-    FUZZ_CHECK(host.console.ends_with("\r\n") &&
-               host.console.starts_with("Runtime error 214 at "));
+    FUZZ_CHECK(host.console.ends_with("\r\n") && host.console.starts_with("Runtime error 214 at "));
   } else {
     FUZZ_CHECK(status == -1 && result == 0);
     CheckSavedOnce(host, normal, input);

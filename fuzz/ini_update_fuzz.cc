@@ -102,7 +102,8 @@ void Update(Lines& lines, const std::string& section, const std::string& key,
   }
   const std::string key_line = Cut(key + "=" + value);
   if (at >= 0) {
-    if (!IsHeader(lines[static_cast<std::size_t>(at)])) lines[static_cast<std::size_t>(at)] = key_line;
+    if (!IsHeader(lines[static_cast<std::size_t>(at)]))
+      lines[static_cast<std::size_t>(at)] = key_line;
   } else if (at == -1) {
     const std::size_t end = SectionEnd(lines, SectionAt(lines, section));
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), key_line);

@@ -34,7 +34,8 @@ int Stat(const std::string& path, dos::HostStat* out) {
     return 0;
   }
   const auto it = g_host->files.find(path);
-  if (it == g_host->files.end()) return IsDir(ParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
+  if (it == g_host->files.end())
+    return IsDir(ParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
   out->is_regular = true;
   out->hidden = path[path.rfind('/') + 1] == '.';
   out->size = it->second->size();
@@ -193,7 +194,8 @@ void MemoryHost::PutFile(const std::string& name, std::string contents) {
 std::vector<std::string> MemoryHost::Names() const {
   std::vector<std::string> names;
   for (const auto& entry : files) {
-    if (ParentOf(entry.first) == kWorkDir) names.push_back(entry.first.substr(entry.first.rfind('/') + 1));
+    if (ParentOf(entry.first) == kWorkDir)
+      names.push_back(entry.first.substr(entry.first.rfind('/') + 1));
   }
   return names;
 }

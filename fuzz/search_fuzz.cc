@@ -6,7 +6,8 @@
 //  - any pattern: the search ends; what it returns is a valid 8.3 name each time, in
 //    strictly rising byte order, admitted by the attribute mask; a mask without wildcards
 //    returns at most one entry;
-//  - a mask with wildcards and no folder part (79 characters at most) returns exactly the entries whose DOS names
+//  - a mask with wildcards and no folder part (79 characters at most) returns exactly the entries
+//  whose DOS names
 //    match its template and whose attributes the mask admits;
 //  - each host name that can be written as a mask (no wildcard, separator, control
 //    character or device name; 79 characters at most) finds exactly one entry, its own
@@ -109,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& name : names) {
       const std::uint8_t entry_attr =
           dos::kAttrArchive | (name.front() == '.' ? dos::kAttrHidden : 0);
-      if (Admitted(entry_attr, attr) && dos::MatchesTemplate(pattern, dos::PadDosName(dos_names[i]))) {
+      if (Admitted(entry_attr, attr) &&
+          dos::MatchesTemplate(pattern, dos::PadDosName(dos_names[i]))) {
         expected.insert(dos_names[i]);
       }
       ++i;

@@ -73,8 +73,8 @@ void CheckDosName(const std::string& name, const std::uint8_t* picks) {
   FUZZ_CHECK(Matches("*", name) == ext.empty());
   FUZZ_CHECK(Matches("*.", name) == ext.empty());
 
-  const std::uint32_t bits = static_cast<std::uint32_t>(picks[0]) |
-                             static_cast<std::uint32_t>(picks[1]) << 8;
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(picks[0]) | static_cast<std::uint32_t>(picks[1]) << 8;
   std::string mask = Generalised(base, bits, picks[2] % 10u);
   const std::string ext_mask = Generalised(ext, bits >> 8, picks[3] % 5u);
   if (!ext_mask.empty()) mask += "." + ext_mask;
