@@ -113,7 +113,7 @@ int CurrentDirDos(std::string* out) {
   return Fails("current_dir_dos", "") ? g_plan.code : g_real.current_dir_dos(out);
 }
 
-[[noreturn]] void ExitProcess(int status) {
+void ExitProcess(int status) {
   if (g_plan.log != nullptr) {
     std::fprintf(g_plan.log, "exit %d calls %ld allocations %ld\n", status, g_plan.calls,
                  g_allocations);

@@ -1,0 +1,233 @@
+#include "fuzz/memory_host.h"
+
+#include <algorithm>
+
+namespace fuzz {
+namespace {
+
+MemoryHost* g_host = nullptr;
+
+constexpr std::string_view kRoot = "/";
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string(kRoot) : path.substr(0, slash);
+}
+
+bool IsDir(const std::string& path) { return path == kRoot || path == kWorkDir; }
+
+MemoryHost::OpenFile* Handle(dos::HostHandle handle) {
+  const auto index = static_cast<std::size_t>(handle - MemoryHost::kFirstHandle);
+  if (handle < MemoryHost::kFirstHandle || index >= g_host->handles.size() ||
+      !g_host->handles[index]) {
+    ++g_host->misuse;
+    return nullptr;
+  }
+  return g_host->handles[index].get();
+}
+
+int Stat(const std::string& path, dos::HostStat* out) {
+  *out = dos::HostStat{};
+  if (IsDir(path)) {
+    out->is_dir = true;
+    return 0;
+  }
+  const auto it = g_host->files.find(path);
+  if (it == g_host->files.end())
+    return IsDir(ParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
+  out->is_regular = true;
+  out->hidden = path[path.rfind('/') + 1] == '.';
+  out->size = it->second->size();
+  return 0;
+}
+
+int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
+  out->clear();
+  if (!IsDir(path)) return dos::kPathNotFound;
+  if (path == kRoot) {
+    dos::HostDirEntry work;
+    work.name = std::string(kWorkDir).substr(1);
+    work.stat.is_dir = true;
+    out->push_back(work);
+  }
+  for (const auto& [name, data] : g_host->files) {
+    if (ParentOf(name) != path) continue;
+    dos::HostDirEntry entry;
+    entry.name = name.substr(name.rfind('/') + 1);
+    entry.stat.is_regular = true;
+    entry.stat.hidden = entry.name.front() == '.';  // as the POSIX host marks them
+    entry.stat.size = data->size();
+    out->push_back(std::move(entry));
+  }
+  return 0;
+}
+
+int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
+  if (IsDir(path)) return dos::kAccessDenied;
+  if (!IsDir(ParentOf(path))) return dos::kPathNotFound;
+  auto it = g_host->files.find(path);
+  if (it == g_host->files.end()) {
+    if (mode != dos::HostOpenMode::kCreate) return dos::kFileNotFound;
+    it = g_host->files.emplace(path, std::make_shared<std::string>()).first;
+  } else if (mode == dos::HostOpenMode::kCreate) {
+    it->second->clear();
+  }
+  auto file = std::make_unique<MemoryHost::OpenFile>();
+  file->data = it->second;
+  auto& handles = g_host->handles;
+  auto free_slot = std::find(handles.begin(), handles.end(), nullptr);
+  if (free_slot == handles.end()) free_slot = handles.insert(handles.end(), nullptr);
+  *free_slot = std::move(file);
+  *out = static_cast<dos::HostHandle>(free_slot - handles.begin()) + MemoryHost::kFirstHandle;
+  return 0;
+}
+
+int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+  *got = 0;
+  MemoryHost::OpenFile* file = Handle(handle);
+  if (file == nullptr) return dos::kGeneralFailure;
+  const std::string& bytes = *file->data;
+  if (file->pos < bytes.size()) *got = std::min(size, bytes.size() - file->pos);
+  std::copy_n(bytes.data() + file->pos, *got, data);
+  file->pos += *got;
+  return 0;
+}
+
+int Write(dos::HostHandle handle, const char* data, std::size_t size) {
+  if (handle == MemoryHost::kConsoleHandle) {
+    g_host->console.append(data, size);
+    return 0;
+  }
+  MemoryHost::OpenFile* file = Handle(handle);
+  if (file == nullptr) return dos::kGeneralFailure;
+  std::string& bytes = *file->data;
+  if (bytes.size() < file->pos + size) bytes.resize(file->pos + size);
+  std::copy_n(data, size, bytes.data() + file->pos);
+  file->pos += size;
+  return 0;
+}
+
+int Seek(dos::HostHandle handle, std::uint64_t offset) {
+  MemoryHost::OpenFile* file = Handle(handle);
+  if (file == nullptr) return dos::kGeneralFailure;
+  file->pos = static_cast<std::size_t>(offset);
+  return 0;
+}
+
+int FileSize(dos::HostHandle handle, std::uint64_t* size) {
+  MemoryHost::OpenFile* file = Handle(handle);
+  if (file == nullptr) return dos::kGeneralFailure;
+  *size = file->data->size();
+  return 0;
+}
+
+int Truncate(dos::HostHandle handle, std::uint64_t size) {
+  MemoryHost::OpenFile* file = Handle(handle);
+  if (file == nullptr) return dos::kGeneralFailure;
+  file->data->resize(static_cast<std::size_t>(size));
+  return 0;
+}
+
+int Sync(dos::HostHandle handle) { return Handle(handle) == nullptr ? dos::kGeneralFailure : 0; }
+
+int Close(dos::HostHandle handle) {
+  if (Handle(handle) == nullptr) return dos::kGeneralFailure;
+  g_host->handles[static_cast<std::size_t>(handle - MemoryHost::kFirstHandle)].reset();
+  return 0;
+}
+
+int Remove(const std::string& path) {
+  if (IsDir(path)) return dos::kAccessDenied;
+  return g_host->files.erase(path) == 1 ? 0 : dos::kFileNotFound;
+}
+
+int Rename(const std::string& from, const std::string& to) {
+  const auto it = g_host->files.find(from);
+  if (it == g_host->files.end()) return dos::kFileNotFound;
+  if (IsDir(to) || g_host->files.count(to) != 0) return dos::kAccessDenied;
+  if (!IsDir(ParentOf(to))) return dos::kPathNotFound;
+  std::shared_ptr<std::string> data = it->second;
+  g_host->files.erase(it);
+  g_host->files.emplace(to, std::move(data));
+  return 0;
+}
+
+int DriveRoot(char letter, std::string* root) {
+  if (letter != 'C' && letter != 'c') return dos::kPathNotFound;
+  *root = kRoot;
+  return 0;
+}
+
+int CurrentDirHost(std::string* out) {
+  *out = kWorkDir;
+  return 0;
+}
+
+int CurrentDirDos(std::string* out) {
+  *out = "C:\\WORK";
+  return 0;
+}
+
+dos::HostHandle StdHandle(dos::HostStdHandle which) {
+  return which == dos::HostStdHandle::kOutput ? MemoryHost::kConsoleHandle : -1;
+}
+
+[[noreturn]] void ExitProcess(int status) { throw ProcessExit{status}; }
+
+}  // namespace
+
+std::size_t MemoryHost::OpenHandles() const {
+  return static_cast<std::size_t>(
+      std::count_if(handles.begin(), handles.end(), [](const auto& h) { return h != nullptr; }));
+}
+
+const std::string* MemoryHost::File(const std::string& name) const {
+  const auto it = files.find(std::string(kWorkDir) + "/" + name);
+  return it == files.end() ? nullptr : it->second.get();
+}
+
+void MemoryHost::PutFile(const std::string& name, std::string contents) {
+  files[std::string(kWorkDir) + "/" + name] = std::make_shared<std::string>(std::move(contents));
+}
+
+std::vector<std::string> MemoryHost::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : files) {
+    if (ParentOf(entry.first) == kWorkDir)
+      names.push_back(entry.first.substr(entry.first.rfind('/') + 1));
+  }
+  return names;
+}
+
+void InstallMemoryHost(MemoryHost* host) {
+  g_host = host;
+  host->files.clear();
+  host->handles.clear();
+  host->console.clear();
+  host->misuse = 0;
+  dos::HostCalls& calls = dos::Host();
+  calls.stat = Stat;
+  calls.list_dir = ListDir;
+  calls.open = Open;
+  calls.read = Read;
+  calls.write = Write;
+  calls.seek = Seek;
+  calls.file_size = FileSize;
+  calls.truncate = Truncate;
+  calls.sync = Sync;
+  calls.close = Close;
+  calls.remove = Remove;
+  calls.rename = Rename;
+  calls.drive_root = DriveRoot;
+  calls.current_dir_host = CurrentDirHost;
+  calls.current_dir_dos = CurrentDirDos;
+  calls.program_path_dos = [] { return std::string("C:\\LOOK_CAT.EXE"); };
+  calls.command_tail = [] { return std::string(); };
+  calls.today = [] { return dos::Date{2024, 1, 1, 1}; };
+  calls.std_handle = StdHandle;
+  calls.diagnostic = [](std::string_view) {};
+  calls.exit_process = ExitProcess;
+}
+
+}  // namespace fuzz
