@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -527,11 +528,15 @@ HostHandle WinStdHandle(HostStdHandle which) {
 void WinDiagnostic(std::string_view line) {
   const HostHandle err = WinStdHandle(HostStdHandle::kError);
   if (err == -1) return;
-  // Two writes from the caller's bytes, nothing allocated: the line may report that
-  // memory ran out.
+  // One write of the line and its end from fixed storage, nothing allocated: the line may
+  // report that memory ran out. A longer line keeps its start.
+  static char text[2048];
+  const std::size_t size = std::min(line.size(), sizeof text - 2);
+  std::memcpy(text, line.data(), size);
+  text[size] = '\r';
+  text[size + 1] = '\n';
   DWORD written = 0;
-  ::WriteFile(AsHandle(err), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  ::WriteFile(AsHandle(err), "\r\n", 2, &written, nullptr);
+  ::WriteFile(AsHandle(err), text, static_cast<DWORD>(size + 2), &written, nullptr);
 }
 
 [[noreturn]] void WinExit(int status) { std::exit(status); }

@@ -28,6 +28,10 @@ struct HostStat {
   bool hidden = false;
   bool system = false;     // neither a regular file nor a directory, or the host says so
   std::uint64_t size = 0;
+  // Which entry of the host this is (device and file number), where the host tells it
+  // cheaply; both 0 where it does not.
+  std::uint64_t device = 0;
+  std::uint64_t file_id = 0;
 };
 
 struct HostDirEntry {
