@@ -59,8 +59,11 @@ TEST(SetIniFileNamesTest, NamesLieInTheCurrentDirectoryInUpperCase) {
       {"", ".INI", ".BAK", ".TMP"},
       {"C:\\DIR\\", ".INI", ".BAK", ".TMP"},
       {".profile", ".INI", ".BAK", ".TMP"},
-      // Cut to 79 before the name part is taken: only "A" of the name survives.
-      {"C:\\" + std::string(74, 'D') + "\\ABCDEFGH", "A.INI", "A.BAK", "A.TMP"},
+      // A long path is used whole: the name part is found after the 79th character, and
+      // only a path past 255 characters loses its end.
+      {"C:\\" + std::string(74, 'D') + "\\ABCDEFGH", "ABCDEFGH.INI", "ABCDEFGH.BAK",
+       "ABCDEFGH.TMP"},
+      {"C:\\" + std::string(250, 'D') + "\\ABCDEFGH", "A.INI", "A.BAK", "A.TMP"},
   };
   for (const Case& c : cases) {
     SetIniFileNames(c.path);
