@@ -73,6 +73,24 @@ TEST(SetIniFileNamesTest, NamesLieInTheCurrentDirectoryInUpperCase) {
   }
 }
 
+TEST(IniSiblingNameTest, TakesTheHostSpellingAndTheExtensionsCase) {
+  struct Case {
+    const char* host_name;
+    const char* bak;
+  };
+  const Case cases[] = {
+      {"look_cat.ini", "look_cat.bak"}, {"Look_Cat.Ini", "Look_Cat.BAK"},
+      {"LOOK_CAT.INI", "LOOK_CAT.BAK"}, {"look_cat.INI", "look_cat.BAK"},
+      {"Site.ini", "Site.bak"},         {"verylongname.ini", "verylongname.bak"},
+      {"a.b.ini", "a.b.bak"},           {"noext", "noext.BAK"},
+      {"x.1", "x.BAK"},                 {"caf\xC3\xA9.ini", "caf\xC3\xA9.bak"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IniSiblingName(c.host_name, "BAK"), c.bak) << c.host_name;
+  }
+  EXPECT_EQ(IniSiblingName("look_cat.ini", "TMP"), "look_cat.tmp");
+}
+
 class FileSwitchTest : public IniStoreTest {
  protected:
   std::string Read(const std::string& file) {

@@ -157,12 +157,13 @@ std::vector<std::string> LookCatTest::Listing() const {
   return names;
 }
 
-RunResult LookCatTest::Run(const std::vector<std::string>& args, StdoutMode mode) const {
-  return e2e::Run(LOOK_CAT_BINARY, dir_, args, mode);
+RunResult LookCatTest::Run(const std::vector<std::string>& args, StdoutMode mode,
+                           StderrMode err_mode) const {
+  return e2e::Run(LOOK_CAT_BINARY, dir_, args, mode, err_mode);
 }
 
-Child LookCatTest::Start(const std::vector<std::string>& args) const {
-  return e2e::Start(LOOK_CAT_BINARY, dir_, args);
+Child LookCatTest::Start(const std::vector<std::string>& args, StderrMode err_mode) const {
+  return e2e::Start(LOOK_CAT_BINARY, dir_, args, StdoutMode::kCapture, err_mode);
 }
 
 void LookCatTest::ExpectReport(std::string_view name, std::string_view expected) const {

@@ -53,9 +53,10 @@ class LookCatTest : public ::testing::Test {
   // The names in the scratch folder, sorted.
   std::vector<std::string> Listing() const;
 
-  RunResult Run(const std::vector<std::string>& args,
-                StdoutMode mode = StdoutMode::kCapture) const;
-  Child Start(const std::vector<std::string>& args) const;
+  RunResult Run(const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture,
+                StderrMode err_mode = StderrMode::kCapture) const;
+  Child Start(const std::vector<std::string>& args,
+              StderrMode err_mode = StderrMode::kCapture) const;
 
   // Compares a report made by the run with `expected`, in which every "{DATE}" stands for
   // the date header: the date at the start of the test, or at its end when the run went
