@@ -203,6 +203,11 @@ bool WaitUntilBlocked(const Child& child) {
   return false;
 }
 
+void CloseErrorPipe(Child& child) {
+  if (child.err_fd >= 0) close(child.err_fd);
+  child.err_fd = -1;
+}
+
 void Interrupt(const Child& child) { kill(static_cast<pid_t>(child.pid), SIGINT); }
 
 bool WaitUntilEnded(const Child& child) {

@@ -59,6 +59,9 @@ RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& 
 // output pipe holds the same bytes over several looks. Returns false on timeout.
 bool WaitUntilBlocked(const Child& child);
 
+// Closes the read end of a kFullPipe standard error, as a reader that went away.
+void CloseErrorPipe(Child& child);
+
 // Sends the child SIGINT, as Ctrl-C at the terminal does.
 void Interrupt(const Child& child);
 

@@ -316,6 +316,8 @@ bool HostHasFifos() { return false; }
 
 bool HostCanFillPipes() { return false; }
 
+void CloseErrorPipe(Child& child) { child.err_fd = -1; }
+
 std::string FullDevicePath() {
   // Wine shows the host's root as drive Z:, and its full device with it.
   if (!UnderWine()) return {};
