@@ -84,9 +84,8 @@ std::string Config(std::initializer_list<std::string_view> common,
 void LookCatTest::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  // Short names: the tool sees only 79 characters of a search pattern, and the start
-  // folder is the default catalog. One folder per build, so that two builds may run their
-  // cases at the same time.
+  // Short names: the start folder is the default catalog, and texts hold 255 characters.
+  // One folder per build, so that two builds may run their cases at the same time.
   char folder[32];
   std::snprintf(folder, sizeof folder, "lc%08zx",
                 std::hash<std::string>{}(LOOK_CAT_BINARY) & 0xFFFFFFFFu);
