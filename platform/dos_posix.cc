@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -37,8 +38,13 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-// The one place where host error numbers become DOS codes.
-int MapError(int error, Direction direction, const std::string& path) {
+namespace {
+
+// The last host error that MapError turned into a code, for error_text.
+int g_last_error = 0;
+int g_last_code = 0;
+
+int CodeOf(int error, Direction direction, const std::string& path) {
   switch (error) {
     case ENOENT:
       return path.empty() || DirectoryExists(ParentOf(path)) ? kFileNotFound : kPathNotFound;
@@ -76,6 +82,23 @@ int MapError(int error, Direction direction, const std::string& path) {
     default:
       return kGeneralFailure;
   }
+}
+
+}  // namespace
+
+// The one place where host error numbers become DOS codes.
+int MapError(int error, Direction direction, const std::string& path) {
+  const int code = CodeOf(error, direction, path);
+  g_last_error = error;
+  g_last_code = code;
+  return code;
+}
+
+const char* HostErrorText(int code) {
+  const bool same = g_last_error != 0 && g_last_code == code;
+  const int error = g_last_error;
+  g_last_error = 0;
+  return same ? std::strerror(error) : nullptr;
 }
 
 }  // namespace posix
@@ -350,7 +373,7 @@ const HostCalls& DefaultHostCalls() {
       PosixSync,        PosixClose,         PosixRemove,        PosixRename,
       PosixDriveRoot,   PosixCurrentDirHost, PosixCurrentDirDos, PosixProgramPathDos,
       PosixCommandTail, PosixToday,         PosixStdHandle,     PosixDiagnostic,
-      PosixExit,
+      posix::HostErrorText, PosixExit,
   };
   return calls;
 }

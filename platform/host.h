@@ -84,6 +84,10 @@ struct HostCalls {
   HostHandle (*std_handle)(HostStdHandle which);
   // The diagnostic line for people (stderr); failures are ignored.
   void (*diagnostic)(std::string_view line);
+  // The host's own words for the error of its last failed call ("Permission denied"),
+  // when that failure gave the DOS code `code`; null otherwise. The failure is forgotten
+  // either way, so that its words never stand for a later one. Allocates nothing.
+  const char* (*error_text)(int code);
   [[noreturn]] void (*exit_process)(int status);
 };
 

@@ -314,3 +314,24 @@ INSTANTIATE_TEST_SUITE_P(Modes, StderrModes,
 
 }  // namespace
 }  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A run-time error: what failed, on which file, and the host's own words for it.
+TEST_F(StderrTest, ARunTimeErrorGivesTheHostsReason) {
+  const std::string full = FullDevicePath();
+  if (full.empty()) GTEST_SKIP() << "no full device on this host";
+  Write("look_cat.ini", Config({"screen=0"}, {"[DIR1]", "Catalog=.", "Output=" + full}));
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 101);
+  const std::vector<std::string> lines = ErrLines(result.err);
+  ASSERT_FALSE(lines.empty());
+  const std::string prefix = "look_cat: run-time error 101 (disk write error, disk full) "
+                             "writing to report file " + full + ": ";
+  EXPECT_TRUE(lines.back().starts_with(prefix)) << lines.back();
+  EXPECT_GT(lines.back().size(), prefix.size()) << lines.back();
+}
+
+}  // namespace
+}  // namespace e2e
