@@ -26,12 +26,22 @@ void Note(std::string_view text) { Line({}, text); }
 
 void Warn(std::string_view text) { Line(kWarning, text); }
 
+// The lookup joins host paths with "/"; a host whose root is a drive ("C:\") reads
+// better with its own separator throughout.
 std::string HostPathOf(std::string_view dos_path) {
   ResolvedPath resolved;
   if (ResolvePath(dos_path, &resolved) != 0 || resolved.host_path.empty()) {
     return std::string(dos_path);
   }
-  return resolved.host_path;
+  std::string path = resolved.host_path;
+  std::string name;
+  if (resolved.exists && HostNameOf(dos_path, &name) == 0) {
+    path = JoinHostPath(resolved.host_dir, name);
+  }
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+  }
+  return path;
 }
 
 std::string HostCurrentDir() {

@@ -73,6 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, LongNames,
 // A current folder so deep that one more long name passes the host's limit for a path: the
 // host refuses the name as too long, and the tool takes it as missing.
 TEST_F(LookCatTest, ANameTheHostRefusesAsTooLongIsMissing) {
+  if (!HostLimitsPathLength()) GTEST_SKIP() << "the host takes paths of any length";
   fs::path deep = dir_;
   while (deep.string().size() < 3900) deep /= Name(200, 'd');
   fs::create_directories(deep);
@@ -125,11 +126,11 @@ TEST_P(Spelling, KeptAcrossTheSave) {
   EXPECT_EQ(Listing(), c.after);
   EXPECT_EQ(Read(c.ini), kNormal);
   EXPECT_EQ(Read(c.bak), kOriginal);
-  EXPECT_NE(result.err.find("look_cat: warning: the configuration " + c.ini +
-                            " was written back in normal form; the previous file is kept as " +
-                            c.bak + "\n"),
-            std::string::npos)
-      << result.err;
+  const std::vector<std::string> lines = ErrLines(result.err);
+  ASSERT_EQ(lines.size(), 2u) << result.err;
+  EXPECT_EQ(lines[0], "look_cat: warning: the configuration " + c.ini +
+                          " was written back in normal form; the previous file is kept as " +
+                          c.bak);
 }
 
 INSTANTIATE_TEST_SUITE_P(

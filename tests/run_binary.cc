@@ -228,6 +228,8 @@ bool HostHasFifos() { return true; }
 
 bool HostCanFillPipes() { return true; }
 
+bool HostLimitsPathLength() { return true; }
+
 std::string FullDevicePath() { return "/dev/full"; }
 
 // Drive C: is the host's root.

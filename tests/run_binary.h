@@ -76,6 +76,8 @@ void MakeFifo(const std::filesystem::path& path);
 // a device whose every write fails with "no space", empty when the host has none; and a
 // host path as the tool shows it, drive and backslashes.
 bool HostHasFifos();
+// Whether the host refuses a path past a length that a test can reach (PATH_MAX).
+bool HostLimitsPathLength();
 // Whether StderrMode::kFullPipe works here.
 bool HostCanFillPipes();
 std::string FullDevicePath();

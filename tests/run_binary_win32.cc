@@ -316,6 +316,9 @@ bool HostHasFifos() { return false; }
 
 bool HostCanFillPipes() { return false; }
 
+// The backend hands long paths to the host in their \\?\ form.
+bool HostLimitsPathLength() { return false; }
+
 void CloseErrorPipe(Child& child) { child.err_fd = -1; }
 
 std::string FullDevicePath() {

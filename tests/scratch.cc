@@ -175,6 +175,20 @@ void LookCatTest::ExpectWithDate(std::string_view actual, std::string_view expec
   EXPECT_EQ(actual, WithDate(expected, TodayHeader()));
 }
 
+std::vector<std::string> ErrLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    std::string line = err.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
 ::testing::AssertionResult EndsWithRunError(std::string_view out, int code,
                                             std::string* before) {
   static const std::regex kLine("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");

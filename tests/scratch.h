@@ -77,6 +77,9 @@ struct ByLabel {
   }
 };
 
+// The lines of a standard error, without their line ends (LF, or CR LF on Windows).
+std::vector<std::string> ErrLines(const std::string& err);
+
 // Matches "Runtime error NNN at XXXX:XXXX." + CR LF at the very end of `out`, and gives
 // what comes before it.
 ::testing::AssertionResult EndsWithRunError(std::string_view out, int code,

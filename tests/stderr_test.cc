@@ -11,20 +11,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-std::vector<std::string> ErrLines(const std::string& err) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < err.size()) {
-    std::size_t end = err.find('\n', start);
-    if (end == std::string::npos) end = err.size();
-    std::string line = err.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
-}
-
 class StderrTest : public LookCatTest {
  protected:
   Files Snapshot() const {
@@ -256,10 +242,11 @@ TEST_F(StderrTest, TheConfigurationReadElsewhereIsNamed) {
   EXPECT_TRUE(Exists("read.txt"));
   std::vector<std::string> lines = ErrLines(result.err);
   ASSERT_EQ(lines.size(), 1u) << result.err;
+  // Host paths, with the host's separator and its spelling of the names.
   const std::string folder = dir_.filename().string();
-  EXPECT_NE(lines[0].find(folder + "/site.ini, not "), std::string::npos) << lines[0];
-  EXPECT_TRUE(lines[0].find(folder + "/conf/site.ini: ") != std::string::npos ||
-              lines[0].find(folder + "\\conf/site.ini: ") != std::string::npos)
+  const char sep = lines[0].find(folder + "\\") != std::string::npos ? '\\' : '/';
+  EXPECT_NE(lines[0].find(folder + sep + "site.ini, not "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(folder + sep + "conf" + sep + "site.ini: "), std::string::npos)
       << lines[0];
 
   std::filesystem::remove(Path("site.ini"));
