@@ -17,8 +17,15 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Compared in place: the check runs over every line of a load.
 bool EqualFolded(std::string_view a, std::string_view b) {
-  return UpperCaseStr(a) == UpperCaseStr(b);
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Folded(a[i]) != Folded(b[i])) return false;
+  }
+  return true;
 }
 
 bool IsNumberFromOne(std::string_view digits) {
