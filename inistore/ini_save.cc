@@ -11,9 +11,6 @@ namespace {
 
 bool Succeeded() { return dos::IOResult() == 0; }
 
-// Writes the list to the temporary file, which it leaves closed. Returns whether every
-// line, the flush to the disk and the close succeeded; `lines_failed` tells whether a
-// line could not be written (a temporary file that could not be created fails them all).
 // The three names of a save.
 struct SaveNames {
   std::string ini, bak, tmp;
@@ -23,11 +20,12 @@ struct SaveNames {
 // backup and the temporary file the same name with their own extension: a save must not
 // turn "look_cat.ini" into "LOOK_CAT.INI" and "LOOK_CAT.BAK" (a tool that keeps the
 // folder's history would see one file deleted and two new ones). Without a file yet, the
-// names are the store's own.
+// names are the store's own; so they are when the host cannot tell, since the spelling
+// never decides whether the save may go on.
 SaveNames NamesForSave() {
   SaveNames names{Store.IniFileName, Store.IniBakName, Store.IniTmpName};
   std::string host_name;
-  if (FileExists(names.ini) && dos::HostNameOf(names.ini, &host_name) == 0) {
+  if (dos::HostNameOf(names.ini, &host_name) == 0) {
     names.ini = host_name;
     names.bak = IniSiblingName(host_name, "BAK");
     names.tmp = IniSiblingName(host_name, "TMP");
@@ -35,6 +33,9 @@ SaveNames NamesForSave() {
   return names;
 }
 
+// Writes the list to the temporary file, which it leaves closed. Returns whether every
+// line, the flush to the disk and the close succeeded; `lines_failed` tells whether a
+// line could not be written (a temporary file that could not be created fails them all).
 bool WriteTemporaryFile(const std::string& name, bool& lines_failed) {
   dos::TextFile file;
   dos::AssignFile(file, name);
@@ -71,8 +72,9 @@ bool EraseIfSeen(const std::string& name) {
   return Succeeded();
 }
 
-bool RenameIfSeen(const std::string& from, const std::string& to) {
+bool RenameIfSeen(const std::string& from, const std::string& to, bool* renamed = nullptr) {
   if (!FileExists(from)) return true;
+  if (renamed != nullptr) *renamed = true;
   dos::TextFile file;
   dos::AssignFile(file, from);
   dos::RenameFile(file, to);
@@ -87,7 +89,6 @@ bool SaveIniFile() {
   if (!Store.IniLines || !Store.IniLoadComplete) return false;
 
   const SaveNames names = NamesForSave();
-  const bool had_file = FileExists(names.ini);
   bool lines_failed = false;
   // An incomplete temporary file never becomes the configuration: a failed line, flush
   // or close skips the file steps and leaves the temporary file.
@@ -95,14 +96,15 @@ bool SaveIniFile() {
   if (Store.IniLines->Count() > 0) Store.IniSaveFailed = lines_failed;
 
   if (ok) ok = EraseIfSeen(names.bak);
-  if (ok) ok = RenameIfSeen(names.ini, names.bak);
+  bool backed_up = false;
+  if (ok) ok = RenameIfSeen(names.ini, names.bak, &backed_up);
   // The temporary file was just written: when it cannot be seen (a hidden name on this
   // host), nothing was installed, and the save has failed.
   if (ok) ok = FileExists(names.tmp) && RenameIfSeen(names.tmp, names.ini);
   ok = ok && !Store.IniSaveFailed;
   if (ok) {
     Store.IniSavedName = names.ini;
-    Store.IniSavedBakName = had_file ? names.bak : std::string();
+    Store.IniSavedBakName = backed_up ? names.bak : std::string();
   }
   return ok;
 }
