@@ -244,8 +244,8 @@ std::int16_t FindIniKey(std::string_view section, std::string_view key, std::str
 // taken as two's complement, and the sign applies after that.
 bool ParseIniNumber(std::string_view text, std::int32_t& number);
 
-// The files keep the host's spelling: when FileExists finds IniFileName, the host name of
-// that file takes the place of IniFileName, and IniSiblingName of it the places of
+// The files keep the host's spelling: when the lookup finds IniFileName, the host name of
+// that entry takes the place of IniFileName, and IniSiblingName of it the places of
 // IniBakName and IniTmpName (an existing backup under another spelling is found by the
 // lookup all the same, and is the one replaced).
 //
