@@ -1,5 +1,6 @@
 #include "app/run_control.h"
 
+#include "app/run_warnings.h"
 #include "app/section_listing.h"
 #include "inistore/ini_store.h"
 
@@ -50,9 +51,13 @@ RunState& Run() {
   return state;
 }
 
+// Only the last component's dot is the extension's: on today's hosts "./site.ini" and
+// folders with dots in their names are ordinary, and the first dot of the whole path
+// would take the extension out of a folder's name.
 std::string ConfigBaseOf(std::string_view path) {
   std::string base(path);
-  const std::size_t dot = base.find('.');
+  const std::size_t separator = base.find_last_of("\\/:");
+  const std::size_t dot = base.find('.', separator == std::string::npos ? 0 : separator + 1);
   if (dot != std::string::npos) base.erase(dot, 4);
   return base;
 }
@@ -64,9 +69,15 @@ void LookCat() {
   ChooseConfigFile();
   if (!inistore::FileExists(run.ConfigName)) {
     ConsoleLine(kConfigMissing);
+    NoteMissingConfig(run, dos::ParamCount() == 1 && AsksForHelp(dos::ParamStr(1)));
     dos::Halt(kConfigMissingCode);
   }
+  const bool store_file_exists = WarnOfConfigRead(run);
+  TellStoreWhatIsRead();
   ReadRunOptions();
+  if (store_file_exists && !inistore::Store.IniLoadFailed) {
+    WarnOfSections(run.RunOptions.countsec);
+  }
   // The bound is taken once; the counter is wider than SectionNo so that a bound of 32767
   // still ends the loop.
   const int last = run.RunOptions.countsec;

@@ -50,9 +50,9 @@ inline constexpr int kConfigMissingCode = 100;
 // run-time error with its code.
 void ConsoleLine(std::string_view text = {});
 
-// The configuration base of a path: the first "." anywhere in it (a directory part
-// included) and the three characters after it are removed, fewer when the path ends
-// sooner; a path without a dot is taken whole.
+// The configuration base of a path: the first "." of its last component (after the last
+// "\", "/" or ":") and the three characters after it are removed, fewer when the path
+// ends sooner; a last component without a dot is taken whole.
 std::string ConfigBaseOf(std::string_view path);
 
 // The listing run from the banner to the released store. Returns normally only at the

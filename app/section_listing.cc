@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/run_control.h"
+#include "app/run_warnings.h"
 #include "inistore/ini_store.h"
 #include "platform/dos.h"
 
@@ -115,6 +116,7 @@ void WriteCatalogBlock(const SectionSettings& settings) {
   if (emptycat == "1") {
     BeginBlock(settings);
     const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
+    WarnOfSearch(found, settings, pattern);
     if (found == dos::kNoMoreFiles) {
       ReportLine(kCatalogEmpty);
       ReportLine();
@@ -125,6 +127,7 @@ void WriteCatalogBlock(const SectionSettings& settings) {
     return;
   }
   const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
+  WarnOfSearch(found, settings, pattern);
   if (emptycat == "0" && found != dos::kNoMoreFiles) {
     BeginBlock(settings);
     WriteEntries(found, search);

@@ -1,6 +1,7 @@
 // Loading the configuration file into the list of lines, and releasing it.
 #include <string>
 
+#include "inistore/ini_check.h"
 #include "inistore/ini_store.h"
 
 namespace inistore {
@@ -10,27 +11,32 @@ constexpr char kLF = '\n';
 constexpr char kCR = '\r';
 constexpr std::string_view kWhat = "configuration file";
 
-void AddChar(std::string& line, char c) {
-  if (line.size() < dos::kMaxText) line.push_back(c);
+void AddChar(std::string& line, char c, bool* cut) {
+  if (line.size() < dos::kMaxText) {
+    line.push_back(c);
+  } else if (cut != nullptr) {
+    *cut = true;
+  }
 }
 
 }  // namespace
 
 // The reader tests the pending code after every statement (fail-fast); the end-of-file
 // test does not consume a Ctrl-Z, so once it is met every later test reports the end.
-void ReadRawLine(dos::TextFile& file, std::string& line) {
+void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut) {
   line.clear();
+  if (cut != nullptr) *cut = false;
   char c = kCR;
   bool at_end = false;
   while (c != kLF) {
     at_end = dos::AtEof(file);
     dos::CheckIO(kWhat);
     if (at_end) break;
-    if (c != kCR) AddChar(line, c);
+    if (c != kCR) AddChar(line, c, cut);
     c = dos::ReadChar(file);
     dos::CheckIO(kWhat);
   }
-  if (at_end && c != kLF && c != kCR) AddChar(line, c);
+  if (at_end && c != kLF && c != kCR) AddChar(line, c, cut);
 }
 
 void LoadIniFile() {
@@ -43,17 +49,24 @@ void LoadIniFile() {
   dos::TextFile file;
   dos::AssignFile(file, Store.IniFileName);
   dos::ResetFile(file);
-  if (dos::IOResult() != 0) {
+  if (const int code = dos::IOResult(); code != 0) {
     Store.IniLoadFailed = true;
+    if (!Store.IniKnownSections.empty()) {
+      dos::Warn(Store.IniFileName + " cannot be opened (" + std::string(dos::ErrorText(code)) +
+                "); every option takes its default");
+    }
     return;
   }
+  IniLineCheck check = BeginIniLineCheck(Store.IniFileName);
   std::string line;
   line.reserve(dos::kMaxText);
-  for (;;) {
+  bool cut = false;
+  for (std::size_t number = 1;; ++number) {
     const bool at_end = dos::AtEof(file);
     dos::CheckIO(kWhat);
     if (at_end) break;
-    ReadRawLine(file, line);
+    ReadRawLine(file, line, &cut);
+    CheckIniLine(check, number, line, cut);
     if (!line.empty()) Store.IniLines->Append(line);
   }
   dos::CloseFile(file);

@@ -75,6 +75,18 @@ bool FindIniSection(std::string_view section) {
   return found;
 }
 
+std::vector<std::string> IniSectionNames() {
+  std::vector<std::string> names;
+  const std::size_t count = LineCount();
+  for (std::size_t pos = 0; pos < count; ++pos) {
+    if (!IsHeader(pos)) continue;
+    const std::string_view line = Store.IniLines->Line(pos);
+    const std::size_t close = line.find(']');
+    if (close != std::string_view::npos) names.emplace_back(line.substr(1, close - 1));
+  }
+  return names;
+}
+
 std::string SplitIniLine(std::string_view line, std::string& value) {
   if (!line.empty() && line[0] == Store.IniCommentChar) {
     return std::string(1, Store.IniCommentChar);

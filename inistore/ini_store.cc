@@ -57,6 +57,30 @@ void SetIniFileNames(std::string_view path) {
   Store.IniTmpName = name + ".TMP";
 }
 
+std::string IniFileNameFor(std::string_view path) {
+  return IniNamePart(UpperCaseStr(dos::Cut(path, dos::kMaxFileName))) + ".INI";
+}
+
+std::string IniSiblingName(std::string_view host_name, std::string_view extension) {
+  const std::size_t dot = host_name.find_last_of('.');
+  const std::string_view stem = host_name.substr(0, dot);
+  const std::string_view host_ext =
+      dot == std::string_view::npos ? std::string_view{} : host_name.substr(dot + 1);
+  bool small = false;
+  bool capital = false;
+  for (char c : host_ext) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  std::string ext = UpperCaseStr(extension);
+  if (small && !capital) {
+    for (char& c : ext) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return std::string(stem) + "." + ext;
+}
+
 void IniFileSwitch(std::string_view file) {
   const std::string held = UpperCaseStr(IniNamePart(Store.IniFileName));
   const std::string wanted = UpperCaseStr(IniNamePart(dos::Cut(file, dos::kMaxFileName)));

@@ -27,8 +27,8 @@
 //    whole text as its value. Keys compare ignoring ASCII letter case; blanks count.
 //  - The first of two equal headers counts, and in a section the first of two equal keys.
 //
-// Letter case is folded for the ASCII letters a to z only. Texts are at most 255
-// characters and file names at most 79; longer arguments are cut without notice.
+// Letter case is folded for the ASCII letters a to z only. Texts, file names included, are
+// at most 255 characters; longer arguments are cut without notice.
 //
 // Failures. A file that is missing is no error (the store is loaded without lines). A file
 // that exists but cannot be opened leaves the store loaded without lines and IniLoadFailed
@@ -47,6 +47,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "inistore/line_list.h"
 #include "platform/dos.h"
@@ -56,13 +57,28 @@ namespace inistore {
 // The sentinel text of WriteIniString.
 inline constexpr std::string_view kIniNill = "NILL";
 
+// ---- What the program reads ---------------------------------------------------------
+//
+// The program tells the store which sections and keys it reads, so that the load can say,
+// as a warning on the standard error with the file's name and the line's number, which
+// lines of the file it cannot use as the user meant: a key of a known section that is
+// never read, blanks around a known key, blanks inside the brackets of a known section's
+// header, a byte-order mark before the first line, a line cut at 255 characters. Nothing
+// the store holds or answers changes because of it; with no known sections it says
+// nothing.
+struct IniKnownSection {
+  std::string name;       // the section's name; for numbered sections their prefix ("DIR")
+  bool numbered = false;  // the name followed by a decimal number from 1, no leading zero
+  std::vector<std::string> keys;  // compared ignoring ASCII letter case
+};
+
 // ---- Store state ---------------------------------------------------------------------
 
 struct IniStoreState {
   // The configuration file in memory; absent means unloaded. Loaded lines stand in file
   // order and hold 1 to 255 characters each.
   std::optional<LineList> IniLines;
-  std::string IniFileName;  // NAME.INI (at most 79 characters)
+  std::string IniFileName;  // NAME.INI
   std::string IniBakName;   // NAME.BAK
   std::string IniTmpName;   // NAME.TMP
   // The section range that FindIniSection leaves; kept until the next lookup.
@@ -84,6 +100,12 @@ struct IniStoreState {
   bool IniLoadComplete = false;
   // The exit hook that was current when InitIniStore registered IniExitHook.
   dos::ExitHook IniPrevExitHook = nullptr;
+  // What the program reads, for the load's warnings; empty: none.
+  std::vector<IniKnownSection> IniKnownSections;
+  // The names under which the last successful save wrote the file and kept the previous
+  // one (empty when there was no previous file).
+  std::string IniSavedName;
+  std::string IniSavedBakName;
 };
 
 // The one store of the process.
@@ -91,7 +113,7 @@ extern IniStoreState Store;
 
 // ---- Public operations ---------------------------------------------------------------
 
-// True when an ordinary file of that name (cut to 79) is found: a directory search with
+// True when an ordinary file of that name (at most 255) is found: a directory search with
 // the attribute mask 20h succeeds. Read-only files count; hidden and system files,
 // directories and devices do not. A wildcard pattern counts when any ordinary file
 // matches it. Needs no loaded store.
@@ -100,7 +122,7 @@ bool FileExists(std::string_view name);
 // Looks up `key` in `section` of the file named by `file`: `value` becomes the key line's
 // value, or `default_value` when the section or the key is missing. Returns the length of
 // `value`, 0 to 255. First the file switch (IniFileSwitch), then SetIniFileNames with
-// `file`, then a load when the store is unloaded. `file` is cut to 79 characters and only
+// `file`, then a load when the store is unloaded. `file` is cut to 255 characters and only
 // its name part matters; section, key and default are cut to 255.
 std::int16_t ReadIniString(std::string_view file, std::string_view section,
                            std::string_view key, std::string& value,
@@ -160,19 +182,34 @@ std::string IniNamePart(std::string_view path);
 std::string IniHeaderLine(std::string_view section);
 
 // Sets IniFileName, IniBakName and IniTmpName to the upper-cased name part of `path` (cut
-// to 79 first) followed by ".INI", ".BAK" and ".TMP".
+// to 255 first) followed by ".INI", ".BAK" and ".TMP".
 void SetIniFileNames(std::string_view path);
 
+// The name of the configuration file that the store reads for `path`: IniFileName as
+// SetIniFileNames would set it.
+std::string IniFileNameFor(std::string_view path);
+
+// The name that the backup or the temporary file takes beside a configuration file
+// spelled `host_name` on the host: that name up to its last "." (the whole name without
+// one), a ".", and `extension` ("BAK", "TMP") in lower case when the host name's
+// extension has no capital letter and some small one, in upper case otherwise.
+std::string IniSiblingName(std::string_view host_name, std::string_view extension);
+
+// The section names of the loaded store, in file order: the text of every header line
+// between its "[" and its first "]" (headers without "]" have no name and are left out).
+std::vector<std::string> IniSectionNames();
+
 // The file switch that begins every request: when the upper-cased name parts of
-// IniFileName and of `file` (cut to 79) differ, FreeIniFile releases the store. Runs
+// IniFileName and of `file` (cut to 255) differ, FreeIniFile releases the store. Runs
 // before SetIniFileNames takes the new names.
 void IniFileSwitch(std::string_view file);
 
 // Reads the next line of `file` (open for reading) into `line`, without its line end: CR
 // dropped, the characters beyond the 255th skipped up to the LF, the end at the physical
 // end of the file or before its first Ctrl-Z. Fail-fast: a read error ends the run as a
-// run-time error with the host's code.
-void ReadRawLine(dos::TextFile& file, std::string& line);
+// run-time error with the host's code. `cut`, when given, tells whether characters were
+// skipped.
+void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut = nullptr);
 
 // FreeIniFile, then builds IniLines from IniFileName: an empty list when FileExists does
 // not find the file; an empty list and IniLoadFailed when it cannot be opened; otherwise
@@ -207,6 +244,11 @@ std::int16_t FindIniKey(std::string_view section, std::string_view key, std::str
 // taken as two's complement, and the sign applies after that.
 bool ParseIniNumber(std::string_view text, std::int32_t& number);
 
+// The files keep the host's spelling: when the lookup finds IniFileName, the host name of
+// that entry takes the place of IniFileName, and IniSiblingName of it the places of
+// IniBakName and IniTmpName (an existing backup under another spelling is found by the
+// lookup all the same, and is the one replaced).
+//
 // Writes IniLines to IniTmpName (created or emptied), each line followed by CR LF and
 // every header line but the list's first preceded by an empty line; forces the file to the
 // disk and closes it; then deletes IniBakName when FileExists finds it, renames

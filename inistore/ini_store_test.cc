@@ -59,8 +59,11 @@ TEST(SetIniFileNamesTest, NamesLieInTheCurrentDirectoryInUpperCase) {
       {"", ".INI", ".BAK", ".TMP"},
       {"C:\\DIR\\", ".INI", ".BAK", ".TMP"},
       {".profile", ".INI", ".BAK", ".TMP"},
-      // Cut to 79 before the name part is taken: only "A" of the name survives.
-      {"C:\\" + std::string(74, 'D') + "\\ABCDEFGH", "A.INI", "A.BAK", "A.TMP"},
+      // A long path is used whole: the name part is found after the 79th character, and
+      // only a path past 255 characters loses its end.
+      {"C:\\" + std::string(74, 'D') + "\\ABCDEFGH", "ABCDEFGH.INI", "ABCDEFGH.BAK",
+       "ABCDEFGH.TMP"},
+      {"C:\\" + std::string(250, 'D') + "\\ABCDEFGH", "A.INI", "A.BAK", "A.TMP"},
   };
   for (const Case& c : cases) {
     SetIniFileNames(c.path);
@@ -68,6 +71,24 @@ TEST(SetIniFileNamesTest, NamesLieInTheCurrentDirectoryInUpperCase) {
     EXPECT_EQ(Store.IniBakName, c.bak) << "path " << c.path;
     EXPECT_EQ(Store.IniTmpName, c.tmp) << "path " << c.path;
   }
+}
+
+TEST(IniSiblingNameTest, TakesTheHostSpellingAndTheExtensionsCase) {
+  struct Case {
+    const char* host_name;
+    const char* bak;
+  };
+  const Case cases[] = {
+      {"look_cat.ini", "look_cat.bak"}, {"Look_Cat.Ini", "Look_Cat.BAK"},
+      {"LOOK_CAT.INI", "LOOK_CAT.BAK"}, {"look_cat.INI", "look_cat.BAK"},
+      {"Site.ini", "Site.bak"},         {"verylongname.ini", "verylongname.bak"},
+      {"a.b.ini", "a.b.bak"},           {"noext", "noext.BAK"},
+      {"x.1", "x.BAK"},                 {"caf\xC3\xA9.ini", "caf\xC3\xA9.bak"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IniSiblingName(c.host_name, "BAK"), c.bak) << c.host_name;
+  }
+  EXPECT_EQ(IniSiblingName("look_cat.ini", "TMP"), "look_cat.tmp");
 }
 
 class FileSwitchTest : public IniStoreTest {

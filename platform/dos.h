@@ -21,7 +21,10 @@ namespace dos {
 // ---- Limits of the system ------------------------------------------------------------
 
 inline constexpr std::size_t kMaxText = 255;      // every string
-inline constexpr std::size_t kMaxFileName = 79;   // a file name or a search pattern
+// A file name or a search pattern is a text like any other. The DOS tool held them in
+// 79 characters; on today's hosts a longer path is ordinary, and cutting it would write a
+// report under another name or miss a file that is there, so names are used whole.
+inline constexpr std::size_t kMaxFileName = kMaxText;
 inline constexpr std::size_t kMaxEntryName = 12;  // a found directory entry (8.3)
 
 // The first `limit` bytes of `text`: how every longer text is stored, without notice.
@@ -94,6 +97,24 @@ void SetExitHook(ExitHook hook);
 // True once the termination sequence has begun.
 bool Terminating();
 
+// ---- The standard error --------------------------------------------------------------
+//
+// The standard output, the files and the exit codes are the DOS tool's; the standard error
+// says in words what a user of this host needs to know, one line per matter, nothing when
+// all is well. Every line begins "look_cat: ", a warning's "look_cat: warning: ". Each is
+// one write through the host's diagnostic call; a failure to write it (a closed standard
+// error, a pipe that is full or has no reader) is ignored and changes nothing else.
+
+void Note(std::string_view text);
+void Warn(std::string_view text);
+
+// A DOS path as the host names it, for those lines: the host path of the entry that the
+// lookup finds, or of the name as it would be created; the text as given when not even
+// its folder can be found.
+std::string HostPathOf(std::string_view dos_path);
+// The host's current directory, for those lines; empty when the host cannot give it.
+std::string HostCurrentDir();
+
 // ---- Start-up, command line, program path, date, current directory -------------------
 
 // Prepares the services: records the command line, installs the Ctrl-C handler (the run
@@ -147,13 +168,28 @@ struct SearchRec {
   std::size_t next = 0;
 };
 
-// The first search step: the pattern (cut to 79) is a directory and a mask; `attr` admits
+// The first search step: the pattern (at most 255) is a directory and a mask; `attr` admits
 // hidden, system and directory entries by their bits. Returns 0 with the first entry in
 // `rec`, 18 when nothing matches, or a failure code (3: no such directory), the entry then
 // unchanged. The directory is read once here; later changes do not affect this search.
 int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
 // The next step: 0 with the next entry, 18 when there is none.
 int FindNext(SearchRec& rec);
+
+// True when the mask of `pattern` (the text after its last "\", "/" or ":") has wildcards
+// and cannot be made into the DOS template (a second dot, a leading dot): the search
+// rejects it with 3 whatever the folder holds.
+bool SearchMaskRejected(std::string_view pattern);
+
+// ---- Host names ----------------------------------------------------------------------
+
+// The host name (the last component, spelled as the host keeps it) of the entry that the
+// lookup finds for `path`. Returns 0 with `name`, 2 when nothing is found, or the code of
+// a path that cannot be resolved or a folder that cannot be read.
+int HostNameOf(std::string_view path, std::string* name);
+
+// True when the two paths lead to one existing entry of the host.
+bool SameHostEntry(std::string_view a, std::string_view b);
 
 // ---- Text files ----------------------------------------------------------------------
 
@@ -164,7 +200,7 @@ struct TextFile {
   enum class Mode { kClosed, kInput, kOutput };
   enum class Kind { kNone, kDisk, kConsoleOut, kConsoleIn, kNull };
 
-  std::string name;  // as assigned, cut to 79; empty: the standard input or output
+  std::string name;  // as assigned, at most 255; empty: the standard input or output
   Mode mode = Mode::kClosed;
   Kind kind = Kind::kNone;
   std::intptr_t handle = -1;
@@ -174,7 +210,7 @@ struct TextFile {
   bool host_eof = false;        // input: the host has no more bytes
 };
 
-// Gives the file its name (cut to 79); the file counts as closed.
+// Gives the file its name (at most 255); the file counts as closed.
 void AssignFile(TextFile& file, std::string_view name);
 
 // Function 3Ch: creates the named file for writing, or empties it when it exists (an empty

@@ -2,6 +2,7 @@
 // turned into a DOS code by MapError alone.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -36,8 +38,13 @@ std::string ParentOf(const std::string& path) {
 
 }  // namespace
 
-// The one place where host error numbers become DOS codes.
-int MapError(int error, Direction direction, const std::string& path) {
+namespace {
+
+// The last host error that MapError turned into a code, for error_text.
+int g_last_error = 0;
+int g_last_code = 0;
+
+int CodeOf(int error, Direction direction, const std::string& path) {
   switch (error) {
     case ENOENT:
       return path.empty() || DirectoryExists(ParentOf(path)) ? kFileNotFound : kPathNotFound;
@@ -77,6 +84,23 @@ int MapError(int error, Direction direction, const std::string& path) {
   }
 }
 
+}  // namespace
+
+// The one place where host error numbers become DOS codes.
+int MapError(int error, Direction direction, const std::string& path) {
+  const int code = CodeOf(error, direction, path);
+  g_last_error = error;
+  g_last_code = code;
+  return code;
+}
+
+const char* HostErrorText(int code) {
+  const bool same = g_last_error != 0 && g_last_code == code;
+  const int error = g_last_error;
+  g_last_error = 0;
+  return same ? std::strerror(error) : nullptr;
+}
+
 }  // namespace posix
 
 namespace {
@@ -98,6 +122,8 @@ HostStat StatOf(const struct stat& st, const char* name) {
   out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   out.hidden = name[0] == '.';
   out.size = out.is_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+  out.device = static_cast<std::uint64_t>(st.st_dev);
+  out.file_id = static_cast<std::uint64_t>(st.st_ino);
   return out;
 }
 
@@ -293,14 +319,41 @@ Date PosixToday() {
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
+// The standard files the process was started without. Start-up puts the null device in
+// their places, so that no file the run opens takes one of their numbers (a report file
+// would otherwise receive the lines meant for the standard error), and they stay closed
+// for the services.
+bool g_std_closed[3] = {false, false, false};
+
+void OccupyClosedStdFiles() {
+  for (int fd = 0; fd < 3; ++fd) {
+    g_std_closed[fd] = ::fcntl(fd, F_GETFD) == -1;
+    if (!g_std_closed[fd]) continue;
+    const int null_fd = ::open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
 HostHandle PosixStdHandle(HostStdHandle which) {
   const int fd = which == HostStdHandle::kInput ? 0 : which == HostStdHandle::kOutput ? 1 : 2;
+  if (g_std_closed[fd]) return -1;
   return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
 }
 
 // One write of the line and its end, with nothing allocated: the line may report that
-// memory ran out.
+// memory ran out. The line is written only when the standard error takes it at once: a
+// pipe that nobody reads must not hold up the run, and the descriptor's own mode is
+// shared with other processes, so it is asked, not changed.
 void PosixDiagnostic(std::string_view line) {
+  if (g_std_closed[2]) return;
+  struct pollfd ready = {2, POLLOUT, 0};
+  if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0 ||
+      (ready.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    return;
+  }
   char end[] = "\n";
   struct iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {end, 1}};
   const ssize_t ignored = ::writev(2, parts, 2);
@@ -320,12 +373,13 @@ const HostCalls& DefaultHostCalls() {
       PosixSync,        PosixClose,         PosixRemove,        PosixRename,
       PosixDriveRoot,   PosixCurrentDirHost, PosixCurrentDirDos, PosixProgramPathDos,
       PosixCommandTail, PosixToday,         PosixStdHandle,     PosixDiagnostic,
-      PosixExit,
+      posix::HostErrorText, PosixExit,
   };
   return calls;
 }
 
 void HostStartUp(int argc, char** argv) {
+  OccupyClosedStdFiles();
   g_command_tail.clear();
   for (int i = 1; i < argc; ++i) {
     if (i > 1) g_command_tail += ' ';

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +60,13 @@ std::wstring ParentOf(const std::wstring& path) {
 
 }  // namespace
 
-int MapError(std::uint32_t error, Direction direction, const std::string& path) {
+namespace {
+
+// The last host error that MapError turned into a code, for error_text.
+std::uint32_t g_last_error = 0;
+int g_last_code = 0;
+
+int CodeOf(std::uint32_t error, Direction direction, const std::string& path) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: {
       std::wstring wide;
@@ -123,6 +130,32 @@ int MapError(std::uint32_t error, Direction direction, const std::string& path) 
     default:
       return kGeneralFailure;
   }
+}
+
+}  // namespace
+
+int MapError(std::uint32_t error, Direction direction, const std::string& path) {
+  const int code = CodeOf(error, direction, path);
+  g_last_error = error;
+  g_last_code = code;
+  return code;
+}
+
+// The host's message in fixed storage, without its closing period and line end.
+const char* HostErrorText(int code) {
+  const bool same = g_last_error != 0 && g_last_code == code;
+  const std::uint32_t error = g_last_error;
+  g_last_error = 0;
+  if (!same) return nullptr;
+  static char text[256];
+  DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, error, 0, text, sizeof text, nullptr);
+  while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' ||
+                      text[size - 1] == '.' || text[size - 1] == ' ')) {
+    --size;
+  }
+  text[size] = '\0';
+  return size > 0 ? text : nullptr;
 }
 
 std::wstring_view CommandTailOf(std::wstring_view command_line) {
@@ -527,11 +560,15 @@ HostHandle WinStdHandle(HostStdHandle which) {
 void WinDiagnostic(std::string_view line) {
   const HostHandle err = WinStdHandle(HostStdHandle::kError);
   if (err == -1) return;
-  // Two writes from the caller's bytes, nothing allocated: the line may report that
-  // memory ran out.
+  // One write of the line and its end from fixed storage, nothing allocated: the line may
+  // report that memory ran out. A longer line keeps its start.
+  static char text[2048];
+  const std::size_t size = std::min(line.size(), sizeof text - 2);
+  std::memcpy(text, line.data(), size);
+  text[size] = '\r';
+  text[size + 1] = '\n';
   DWORD written = 0;
-  ::WriteFile(AsHandle(err), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-  ::WriteFile(AsHandle(err), "\r\n", 2, &written, nullptr);
+  ::WriteFile(AsHandle(err), text, static_cast<DWORD>(size + 2), &written, nullptr);
 }
 
 [[noreturn]] void WinExit(int status) { std::exit(status); }
@@ -559,7 +596,7 @@ const HostCalls& DefaultHostCalls() {
       WinSeek,           WinFileSize,    WinTruncate,  WinSync,           WinClose,
       WinRemove,         WinRename,      WinDriveRoot, WinCurrentDirHost, WinCurrentDirDos,
       WinProgramPathDos, WinCommandTail, WinToday,     WinStdHandle,      WinDiagnostic,
-      WinExit,
+      win32::HostErrorText, WinExit,
   };
   return calls;
 }

@@ -15,6 +15,9 @@ enum class Direction { kOther, kRead, kWrite };
 // exists and 3 when it does not.
 int MapError(std::uint32_t error, Direction direction, const std::string& path = {});
 
+// The host table's error_text: the system's message for the error MapError kept last.
+const char* HostErrorText(int code);
+
 // What follows the program name in a command line, as Windows itself finds that name: up
 // to the closing quote when it starts with one, else up to the first blank or tab.
 std::wstring_view CommandTailOf(std::wstring_view command_line);

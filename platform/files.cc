@@ -22,6 +22,17 @@ void Fail(TextFile& file, int code, int function, std::string_view verb) {
   SetIOFailure(code, function, verb, file.name);
 }
 
+// A failure that a host call gave: the host's own words for it go with it.
+void HostFail(TextFile& file, int code, int function, std::string_view verb) {
+  SetIOFailure(code, function, verb, file.name, Host().error_text(code));
+}
+
+// Resolves `name`; a failure is the host's only when the host said so during the lookup.
+int ResolveForService(std::string_view name, ResolvedPath* path) {
+  Host().error_text(0);
+  return ResolvePath(name, path);
+}
+
 // Hands the buffer of an output file to the host.
 bool FlushBuffer(TextFile& file) {
   if (file.buffer_used == 0) return true;
@@ -31,7 +42,7 @@ bool FlushBuffer(TextFile& file) {
   const int code = Host().write(file.handle, file.buffer.data(), used);
   PollCtrlBreak();
   if (code != 0) {
-    Fail(file, code, internal::kFnWrite, "writing to");
+    HostFail(file, code, internal::kFnWrite, "writing to");
     return false;
   }
   return true;
@@ -79,8 +90,8 @@ void OpenDisk(TextFile& file, HostHandle handle, Mode mode) {
 // Resolves the file's name for an open; false (with the failure left) when it fails.
 bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* path) {
   PollCtrlBreak();
-  if (const int code = ResolvePath(file.name, path); code != 0) {
-    Fail(file, code, function, verb);
+  if (const int code = ResolveForService(file.name, path); code != 0) {
+    HostFail(file, code, function, verb);
     return false;
   }
   return true;
@@ -119,7 +130,7 @@ bool FillBuffer(TextFile& file) {
   const int code = Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
   PollCtrlBreak();
   if (code != 0) {
-    Fail(file, code, internal::kFnRead, "reading");
+    HostFail(file, code, internal::kFnRead, "reading");
     return false;
   }
   if (got == 0) {
@@ -164,11 +175,12 @@ void OpenText(TextFile& file, const OpenRule& rule) {
   HostHandle handle = -1;
   int code = Host().open(path.host_path, rule.host_mode, &handle);
   PollCtrlBreak();
-  if (code != 0) return Fail(file, code, rule.function, rule.verb);
+  if (code != 0) return HostFail(file, code, rule.function, rule.verb);
   if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle);
   if (code != 0) {
+    const char* reason = Host().error_text(code);
     Host().close(handle);
-    return Fail(file, code, rule.function, rule.verb);
+    return SetIOFailure(code, rule.function, rule.verb, file.name, reason);
   }
   OpenDisk(file, handle, rule.mode);
 }
@@ -200,7 +212,7 @@ void WriteText(TextFile& file, std::string_view text) {
     if (text.empty()) return;
     const int code = Host().write(file.handle, text.data(), text.size());
     PollCtrlBreak();
-    if (code != 0) Fail(file, code, internal::kFnWrite, "writing to");
+    if (code != 0) HostFail(file, code, internal::kFnWrite, "writing to");
     return;
   }
   while (!text.empty()) {
@@ -249,7 +261,7 @@ void CloseFile(TextFile& file) {
   const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
   if (file.kind == Kind::kDisk) {
     const int code = Host().close(file.handle);
-    if (code != 0) Fail(file, code, internal::kFnClose, "closing");
+    if (code != 0) HostFail(file, code, internal::kFnClose, "closing");
   }
   if (!standard) file.handle = -1;
   file.mode = Mode::kClosed;
@@ -270,7 +282,7 @@ void EraseFile(TextFile& file) {
   }
   const int code = Host().remove(path.host_path);
   PollCtrlBreak();
-  if (code != 0) Fail(file, code, internal::kFnDelete, "deleting");
+  if (code != 0) HostFail(file, code, internal::kFnDelete, "deleting");
 }
 
 void RenameFile(TextFile& file, std::string_view new_name) {
@@ -282,15 +294,15 @@ void RenameFile(TextFile& file, std::string_view new_name) {
   }
   if (!from.exists) return Fail(file, kFileNotFound, internal::kFnRename, "renaming");
   ResolvedPath to;
-  if (const int code = ResolvePath(new_name, &to); code != 0) {
-    return Fail(file, code, internal::kFnRename, "renaming");
+  if (const int code = ResolveForService(new_name, &to); code != 0) {
+    return HostFail(file, code, internal::kFnRename, "renaming");
   }
   if (to.exists || to.device != Device::kNone) {
     return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
   }
   const int code = Host().rename(from.host_path, to.host_path);
   PollCtrlBreak();
-  if (code != 0) return Fail(file, code, internal::kFnRename, "renaming");
+  if (code != 0) return HostFail(file, code, internal::kFnRename, "renaming");
   file.name = Cut(new_name, kMaxFileName);
 }
 
@@ -301,7 +313,7 @@ void SyncFile(TextFile& file) {
   }
   if (!FlushBuffer(file) || file.kind != Kind::kDisk) return;
   if (const int code = Host().sync(file.handle); code != 0) {
-    Fail(file, code, internal::kFnCommit, "writing to");
+    HostFail(file, code, internal::kFnCommit, "writing to");
   }
 }
 

@@ -28,6 +28,10 @@ struct HostStat {
   bool hidden = false;
   bool system = false;     // neither a regular file nor a directory, or the host says so
   std::uint64_t size = 0;
+  // Which entry of the host this is (device and file number), where the host tells it
+  // cheaply; both 0 where it does not.
+  std::uint64_t device = 0;
+  std::uint64_t file_id = 0;
 };
 
 struct HostDirEntry {
@@ -80,6 +84,10 @@ struct HostCalls {
   HostHandle (*std_handle)(HostStdHandle which);
   // The diagnostic line for people (stderr); failures are ignored.
   void (*diagnostic)(std::string_view line);
+  // The host's own words for the error of its last failed call ("Permission denied"),
+  // when that failure gave the DOS code `code`; null otherwise. The failure is forgotten
+  // either way, so that its words never stand for a later one. Allocates nothing.
+  const char* (*error_text)(int code);
   // Ends the process; never returns (called through HostExit).
   void (*exit_process)(int status);
 };

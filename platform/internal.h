@@ -18,8 +18,10 @@ inline constexpr int kFnRename = 0x56;
 inline constexpr int kFnCommit = 0x68;
 
 // Leaves `code` as the pending I/O code and remembers what failed, for the run-time error
-// report: the int 21h function, a verb ("creating") and the DOS name of the object.
-void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name);
+// report: the int 21h function, a verb ("creating"), the DOS name of the object and, when
+// the host made the failure, its own words for it (null: none).
+void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
+                  const char* reason = nullptr);
 
 // DOS's command tail split into arguments: every character at or below 20h separates;
 // there is no quoting.

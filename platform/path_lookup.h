@@ -36,7 +36,7 @@ struct ResolvedPath {
   Device device = Device::kNone;
 };
 
-// Resolves a DOS path (cut to 79) for a file operation. Returns 0, or 3 for a bad drive,
+// Resolves a DOS path (at most 255) for a file operation. Returns 0, or 3 for a bad drive,
 // a missing directory on the way, a component that is not a directory, ".." above the root,
 // a wildcard or control character in a directory component, or an empty last component;
 // 2 for a wildcard or control character in the last component; the code of a folder on
@@ -44,7 +44,7 @@ struct ResolvedPath {
 // directory the host cannot give. A missing last component is no error: `exists` tells.
 int ResolvePath(std::string_view dos_path, ResolvedPath* out);
 
-// Resolves a DOS directory path (cut to 79; empty is the current directory) to its host
+// Resolves a DOS directory path (at most 255; empty is the current directory) to its host
 // path. Returns 0, 3, or the code of a folder on the way that could not be read.
 int ResolveDirectory(std::string_view dos_path, std::string* host_dir);
 

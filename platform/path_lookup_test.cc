@@ -102,13 +102,18 @@ TEST_F(PathLookupTest, DevicesInAnyCaseAndDirectory) {
   }
 }
 
-TEST_F(PathLookupTest, NamesAreCutTo79) {
-  const std::string long_name = std::string(79, 'a');
+// Names are used whole up to 255 characters; only the text past that is cut.
+TEST_F(PathLookupTest, NamesAreUsedWholeTo255) {
+  const std::string long_name = std::string(200, 'a');
   WriteBytes(long_name, "x");
   ResolvedPath resolved;
-  ASSERT_EQ(ResolvePath(long_name + "bbbb", &resolved), 0);
+  ASSERT_EQ(ResolvePath(long_name, &resolved), 0);
   EXPECT_TRUE(resolved.exists);
   EXPECT_EQ(resolved.name, long_name);
+  WriteBytes(std::string(255, 'b'), "x");
+  ASSERT_EQ(ResolvePath(std::string(255, 'b') + "cccc", &resolved), 0);
+  EXPECT_TRUE(resolved.exists);
+  EXPECT_EQ(resolved.name, std::string(255, 'b'));
 }
 
 // A folder the host cannot read, or a current directory it cannot give, says nothing about

@@ -21,6 +21,7 @@ struct FailureRecord {
   int function = 0;  // int 21h function of the last failed service
   char verb[32] = {};
   char name[512] = {};
+  char reason[256] = {};  // the host's own words, when the host made the failure
 };
 
 int g_pending = 0;
@@ -107,11 +108,13 @@ void OutOfMemory() { RunError(kHeapOverflow, "allocating memory"); }
 
 namespace internal {
 
-void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name) {
+void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
+                  const char* reason) {
   g_pending = code;
   g_failure.function = dos_function;
   CopyCut(verb, g_failure.verb, sizeof g_failure.verb);
   CopyCut(name, g_failure.name, sizeof g_failure.name);
+  CopyCut(reason != nullptr ? reason : "", g_failure.reason, sizeof g_failure.reason);
 }
 
 void StartTermination() {
@@ -141,7 +144,9 @@ void CheckIO(std::string_view what, SourceLine where) {
     if (!what.empty()) description << " " << what;
     description << " " << g_failure.name;
   }
-  Terminate(g_pending, true, g_failure.function, where.line, description.View());
+  if (g_failure.reason[0] != '\0') description << ": " << g_failure.reason;
+  Terminate(g_pending, true, g_failure.function, where.line,
+            description.View());
 }
 
 ExitHook CurrentExitHook() { return g_exit_hook; }
@@ -150,7 +155,13 @@ void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 void Halt(int code) { Terminate(code, false, 0, 0, {}); }
 
 void RunError(int code, std::string_view what, SourceLine where) {
-  Terminate(code, true, 0, where.line, what);
+  static LineBuffer description;
+  description.Clear();
+  description << what;
+  if (const char* reason = Host().error_text(code); reason != nullptr) {
+    description << ": " << reason;
+  }
+  Terminate(code, true, 0, where.line, description.View());
 }
 
 bool Terminating() { return g_terminating; }

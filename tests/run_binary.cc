@@ -73,17 +73,33 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   return env;
 }
 
+// A pipe whose buffer is full: a blocking write to its write end waits for a reader.
+void MakeFullPipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) < 0) Die("pipe");
+  const int flags = fcntl(fds[1], F_GETFL);
+  fcntl(fds[1], F_SETFL, flags | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (write(fds[1], block.data(), block.size()) > 0) {
+  }
+  while (write(fds[1], block.data(), 1) > 0) {
+  }
+  fcntl(fds[1], F_SETFL, flags);
+}
+
 }  // namespace
 
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
-            const std::vector<std::string>& args, StdoutMode mode) {
-  return Start(binary, dir, args, mode, ChildSetup{});
+            const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
+  return Start(binary, dir, args, mode, ChildSetup{}, err_mode);
 }
 
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
-            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup) {
+            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
+            StderrMode err_mode) {
   Child child;
   child.err_path = dir.string() + ".stderr";
+  int err_pipe[2] = {-1, -1};
+  if (err_mode == StderrMode::kFullPipe) MakeFullPipe(err_pipe);
   int out_pipe[2] = {-1, -1};
   // Close-on-exec: cases may start children from several threads at once, and a child
   // must not keep another one's pipe open.
@@ -123,9 +139,25 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
     const int null_in = open("/dev/null", O_RDONLY);
     if (null_in < 0) _exit(127);
     MoveFd(null_in, STDIN_FILENO);
-    const int err = open(child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0) _exit(127);
-    MoveFd(err, STDERR_FILENO);
+    switch (err_mode) {
+      case StderrMode::kCapture: {
+        const int err = open(child.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err < 0) _exit(127);
+        MoveFd(err, STDERR_FILENO);
+        break;
+      }
+      case StderrMode::kClosed:
+        close(STDERR_FILENO);
+        break;
+      case StderrMode::kFullPipe: {
+        close(err_pipe[0]);
+        const int err = fcntl(err_pipe[1], F_DUPFD, 10);
+        if (err < 0) _exit(127);
+        close(err_pipe[1]);
+        MoveFd(err, STDERR_FILENO);
+        break;
+      }
+    }
     switch (mode) {
       case StdoutMode::kCapture:
       case StdoutMode::kBrokenPipe:
@@ -149,6 +181,8 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
     _exit(127);
   }
   if (out_pipe[1] >= 0) close(out_pipe[1]);
+  if (err_pipe[1] >= 0) close(err_pipe[1]);
+  child.err_fd = err_pipe[0];
   child.pid = pid;
   child.out_fd = out_pipe[0];
   return child;
@@ -175,14 +209,18 @@ RunResult Finish(Child& child) {
   }
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  if (child.err_fd >= 0) {
+    close(child.err_fd);
+    child.err_fd = -1;
+  }
   result.err = ReadWhole(child.err_path);
   std::filesystem::remove(child.err_path);
   return result;
 }
 
 RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
-              const std::vector<std::string>& args, StdoutMode mode) {
-  Child child = Start(binary, dir, args, mode);
+              const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
+  Child child = Start(binary, dir, args, mode, err_mode);
   return Finish(child);
 }
 
@@ -202,6 +240,11 @@ bool WaitUntilBlocked(const Child& child) {
   return false;
 }
 
+void CloseErrorPipe(Child& child) {
+  if (child.err_fd >= 0) close(child.err_fd);
+  child.err_fd = -1;
+}
+
 void Interrupt(const Child& child) { kill(static_cast<pid_t>(child.pid), SIGINT); }
 
 bool WaitUntilEnded(const Child& child) {
@@ -219,6 +262,10 @@ void MakeFifo(const std::filesystem::path& path) {
 }
 
 bool HostHasFifos() { return true; }
+
+bool HostCanFillPipes() { return true; }
+
+bool HostLimitsPathLength() { return true; }
 
 std::string FullDevicePath() { return "/dev/full"; }
 

@@ -18,6 +18,13 @@ enum class StdoutMode {
   kBrokenPipe,  // a pipe whose reader has already gone
 };
 
+// Where the child's standard error goes.
+enum class StderrMode {
+  kCapture,   // a file beside the scratch folder, read by the test
+  kClosed,    // no standard error at all
+  kFullPipe,  // a pipe that is already full and that nobody reads while the child runs
+};
+
 struct RunResult {
   std::string out;       // the bytes of the standard output (kCapture only)
   std::string err;       // the bytes of the standard error
@@ -30,12 +37,14 @@ struct Child {
   long pid = -1;
   int out_fd = -1;
   std::filesystem::path err_path;
+  int err_fd = -1;  // kFullPipe: the pipe's read end, held until the child has ended
 };
 
 // Starts `binary` with `args` in the folder `dir`. The standard error goes to a file
 // beside `dir`, so the folder holds only what the child itself makes.
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
-            const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture);
+            const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture,
+            StderrMode err_mode = StderrMode::kCapture);
 
 // What else a child gets, for the fault and memory cases (POSIX runner only): variables
 // added to its environment ("NAME=value", replacing one of the same name), and a limit of
@@ -45,19 +54,24 @@ struct ChildSetup {
   std::uint64_t address_space = 0;
 };
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
-            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup);
+            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
+            StderrMode err_mode = StderrMode::kCapture);
 
 // Reads the child's standard output to its end and waits for it.
 RunResult Finish(Child& child);
 
 // Start + Finish.
 RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
-              const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture);
+              const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture,
+              StderrMode err_mode = StderrMode::kCapture);
 
 // Waits, up to a few seconds, until the child sleeps in a call that does not return by
 // itself (a write to a full pipe, the open of a FIFO without a reader): it sleeps and its
 // output pipe holds the same bytes over several looks. Returns false on timeout.
 bool WaitUntilBlocked(const Child& child);
+
+// Closes the read end of a kFullPipe standard error, as a reader that went away.
+void CloseErrorPipe(Child& child);
 
 // Sends the child SIGINT, as Ctrl-C at the terminal does.
 void Interrupt(const Child& child);
@@ -73,6 +87,10 @@ void MakeFifo(const std::filesystem::path& path);
 // a device whose every write fails with "no space", empty when the host has none; and a
 // host path as the tool shows it, drive and backslashes.
 bool HostHasFifos();
+// Whether the host refuses a path past a length that a test can reach (PATH_MAX).
+bool HostLimitsPathLength();
+// Whether StderrMode::kFullPipe works here.
+bool HostCanFillPipes();
 std::string FullDevicePath();
 std::string DosPathOf(const std::filesystem::path& path);
 

@@ -171,12 +171,17 @@ bool RunHostShell(const std::wstring& script, const std::filesystem::path& done)
 
 }  // namespace
 
+// A full pipe cannot be made without blocking here (HostCanFillPipes): such a standard
+// error is left closed.
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
-            const std::vector<std::string>& args, StdoutMode mode) {
+            const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
   Child child;
   child.err_path = dir.wstring() + L".stderr";
   const HANDLE in = OpenForChild(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE err = OpenForChild(child.err_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE err = nullptr;
+  if (err_mode == StderrMode::kCapture) {
+    err = OpenForChild(child.err_path.wstring(), GENERIC_WRITE, CREATE_ALWAYS);
+  }
   if (in == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) Die("opening the child's files");
   HANDLE out = nullptr;
   HANDLE reader = nullptr;
@@ -216,7 +221,7 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   }
   ::CloseHandle(info.hThread);
   ::CloseHandle(in);
-  ::CloseHandle(err);
+  if (err != nullptr) ::CloseHandle(err);
   if (out != nullptr) ::CloseHandle(out);
   child.pid = static_cast<long>(info.dwProcessId);
   Processes()[child.pid] = info.hProcess;
@@ -252,8 +257,8 @@ RunResult Finish(Child& child) {
 }
 
 RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
-              const std::vector<std::string>& args, StdoutMode mode) {
-  Child child = Start(binary, dir, args, mode);
+              const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
+  Child child = Start(binary, dir, args, mode, err_mode);
   return Finish(child);
 }
 
@@ -308,6 +313,13 @@ void MakeFifo(const std::filesystem::path& path) {
 }
 
 bool HostHasFifos() { return false; }
+
+bool HostCanFillPipes() { return false; }
+
+// The backend hands long paths to the host in their \\?\ form.
+bool HostLimitsPathLength() { return false; }
+
+void CloseErrorPipe(Child& child) { child.err_fd = -1; }
 
 std::string FullDevicePath() {
   // Wine shows the host's root as drive Z:, and its full device with it.

@@ -56,12 +56,25 @@ INSTANTIATE_TEST_SUITE_P(
         // Four characters go from the first dot, whatever the extension's length.
         ArgumentCase{"longext", {"my.config"}, {{"myfig.ini", "fig"}}, "myfig.INI", "fig"},
         ArgumentCase{"shortext", {"a.b"}, {{"a.ini", "short"}}, "a.INI", "short"},
-        // A dot in a folder is the first one; the store then reads the name part of what
-        // is left (RUN.INI) from the current folder, not the file that was tested.
+        // Only the last component's dot starts the extension; the store then reads the
+        // name part (RUN.INI) from the current folder, not the file that was tested.
         ArgumentCase{"dotfolder",
                      {"cfg.old\\run.ini"},
-                     {{"cfg/run.ini.INI", "tested"}, {"run.ini", "read"}},
-                     "cfg\\run.ini.INI",
+                     {{"cfg.old/run.ini", "tested"}, {"run.ini", "read"}},
+                     "cfg.old\\run.INI",
+                     "read"},
+        ArgumentCase{"dotSlash", {"./site.ini"}, {{"site.ini", "here"}}, "./site.INI", "here"},
+        ArgumentCase{"dotBackslash", {".\\site.ini"}, {{"site.ini", "here"}}, ".\\site.INI",
+                     "here"},
+        ArgumentCase{"dottedFolders",
+                     {"v1.2/conf.d/site.ini"},
+                     {{"v1.2/conf.d/site.ini", "tested"}, {"site.ini", "read"}},
+                     "v1.2/conf.d/site.INI",
+                     "read"},
+        ArgumentCase{"noDotInLast",
+                     {"a.b/setup"},
+                     {{"a.b/setup.ini", "tested"}, {"setup.ini", "read"}},
+                     "a.b/setup.INI",
                      "read"},
         // The store's file is NAME.INI in the current folder, wherever the path points.
         ArgumentCase{"elsewhere",
@@ -92,9 +105,6 @@ class ProgramPath : public LookCatTest,
  protected:
   void SetUp() override {
     LookCatTest::SetUp();
-    if (dir_.string().find('.') != std::string::npos) {
-      GTEST_SKIP() << "the scratch folder's path holds a dot";
-    }
     fs::copy_file(LOOK_CAT_BINARY, Path("look_cat"));
   }
   RunResult RunCopy() const { return e2e::Run(Path("look_cat"), dir_, GetParam()); }

@@ -84,11 +84,11 @@ std::string Config(std::initializer_list<std::string_view> common,
 void LookCatTest::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(info->test_suite_name()) + "." + info->name();
-  // Short names: the tool sees only 79 characters of a search pattern, and the start
-  // folder is the default catalog. The build is in the name, so that two builds may run
-  // their cases at the same time; one folder per case and nothing around it, so that the
-  // case leaves nothing behind (the cases run in parallel processes, and a shared parent
-  // folder could not be removed safely by any of them).
+  // Short names: the start folder is the default catalog, and texts hold 255 characters.
+  // The build is in the name, so that two builds may run their cases at the same time; one
+  // folder per case and nothing around it, so that the case leaves nothing behind (the
+  // cases run in parallel processes, and a shared parent folder could not be removed
+  // safely by any of them).
   char folder[32];
   std::snprintf(folder, sizeof folder, "lc%08zx-%08zx",
                 std::hash<std::string>{}(LOOK_CAT_BINARY) & 0xFFFFFFFFu,
@@ -158,12 +158,13 @@ std::vector<std::string> LookCatTest::Listing() const {
   return names;
 }
 
-RunResult LookCatTest::Run(const std::vector<std::string>& args, StdoutMode mode) const {
-  return e2e::Run(LOOK_CAT_BINARY, dir_, args, mode);
+RunResult LookCatTest::Run(const std::vector<std::string>& args, StdoutMode mode,
+                           StderrMode err_mode) const {
+  return e2e::Run(LOOK_CAT_BINARY, dir_, args, mode, err_mode);
 }
 
-Child LookCatTest::Start(const std::vector<std::string>& args) const {
-  return e2e::Start(LOOK_CAT_BINARY, dir_, args);
+Child LookCatTest::Start(const std::vector<std::string>& args, StderrMode err_mode) const {
+  return e2e::Start(LOOK_CAT_BINARY, dir_, args, StdoutMode::kCapture, err_mode);
 }
 
 void LookCatTest::ExpectReport(std::string_view name, std::string_view expected) const {
@@ -174,6 +175,20 @@ void LookCatTest::ExpectReport(std::string_view name, std::string_view expected)
 void LookCatTest::ExpectWithDate(std::string_view actual, std::string_view expected) const {
   if (actual == WithDate(expected, date_at_start_)) return;
   EXPECT_EQ(actual, WithDate(expected, TodayHeader()));
+}
+
+std::vector<std::string> ErrLines(const std::string& err) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    std::string line = err.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
 }
 
 ::testing::AssertionResult EndsWithRunError(std::string_view out, int code,

@@ -54,9 +54,10 @@ class LookCatTest : public ::testing::Test {
   // The names in the scratch folder, sorted.
   std::vector<std::string> Listing() const;
 
-  RunResult Run(const std::vector<std::string>& args,
-                StdoutMode mode = StdoutMode::kCapture) const;
-  Child Start(const std::vector<std::string>& args) const;
+  RunResult Run(const std::vector<std::string>& args, StdoutMode mode = StdoutMode::kCapture,
+                StderrMode err_mode = StderrMode::kCapture) const;
+  Child Start(const std::vector<std::string>& args,
+              StderrMode err_mode = StderrMode::kCapture) const;
 
   // Compares a report made by the run with `expected`, in which every "{DATE}" stands for
   // the date header: the date at the start of the test, or at its end when the run went
@@ -86,6 +87,9 @@ template <class Case>
 void PrintTo(const Case& c, std::ostream* os) {
   *os << c.label;
 }
+
+// The lines of a standard error, without their line ends (LF, or CR LF on Windows).
+std::vector<std::string> ErrLines(const std::string& err);
 
 // Matches "Runtime error NNN at XXXX:XXXX." + CR LF at the very end of `out`, and gives
 // what comes before it.

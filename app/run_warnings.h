@@ -1,0 +1,45 @@
+// What the listing run says on the standard error: the missing configuration with the
+// usage text, and the warnings for what the run does silently and a user of this host
+// would not guess. None of it changes the standard output, a file or the exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/run_control.h"
+#include "app/section_listing.h"
+
+namespace listing {
+
+inline constexpr std::string_view kSectionPrefix = "DIR";
+
+// Tells the store the sections and keys the run reads, so that its load warns of lines it
+// cannot use as meant.
+void TellStoreWhatIsRead();
+
+// True when the one argument asks for help: "-h", "--help", "-?" or "/?".
+bool AsksForHelp(std::string_view argument);
+
+// The line for exit 100: the file tested, as the host names it, and the current folder;
+// after it, when `help` is set, the usage text.
+void NoteMissingConfig(const RunState& run, bool help);
+
+// Warns when the file the store reads is not the one that was tested (the store's files lie
+// in the current folder, under at most 8 characters of the name), and tells whether the
+// store's file exists.
+bool WarnOfConfigRead(const RunState& run);
+
+// Warns of the numbered sections the run lists that are missing, and of those it never
+// lists (a number beyond countsec). `countsec` is the bound of the section loop.
+void WarnOfSections(std::int16_t countsec);
+
+// The number of a numbered section's name ("DIR12" gives 12, in any letter case); 0 when
+// the name is no such section.
+int SectionNumberOf(std::string_view name);
+
+// Warns when a catalog's first search step failed (`code` neither 0 nor 18): a mask that
+// the search rejects, or a catalog that is missing, no folder or cannot be read.
+void WarnOfSearch(int code, const SectionSettings& settings, std::string_view pattern);
+
+}  // namespace listing

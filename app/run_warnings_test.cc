@@ -1,0 +1,58 @@
+// The listing run's warnings where the host must be made to fail: a catalog the host
+// cannot read is reported as empty, and the standard error says why.
+#include "app/run_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "inistore/ini_store.h"
+#include "platform/host.h"
+#include "platform/test_support.h"
+
+namespace listing {
+namespace {
+
+std::vector<std::string> g_lines;
+
+class RunWarningsHostTest : public dos::testing::ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    g_lines.clear();
+    dos::Host().diagnostic = [](std::string_view line) { g_lines.emplace_back(line); };
+    inistore::Store = inistore::IniStoreState{};
+    listing::Run() = RunState{};
+  }
+  void TearDown() override {
+    inistore::Store = inistore::IniStoreState{};
+    listing::Run() = RunState{};
+    dos::IOResult();
+    ScratchDirTest::TearDown();
+  }
+};
+
+TEST_F(RunWarningsHostTest, ACatalogTheHostCannotReadIsNamedWithTheReason) {
+  std::filesystem::create_directory("locked");
+  dos::testing::WriteBytes("locked/a.txt", "a");
+  dos::testing::WriteBytes("look_cat.ini",
+                           "[common]\r\nscreen=0\r\n[DIR1]\r\nCatalog=locked\r\nOutput=out.txt\r\n");
+  dos::Host().list_dir = [](const std::string& path, std::vector<dos::HostDirEntry>* out) {
+    if (path.ends_with("/locked")) return dos::kAccessDenied;
+    return dos::DefaultHostCalls().list_dir(path, out);
+  };
+  RunState& run = listing::Run();
+  run.ConfigBase = "look_cat";
+  run.RunOptions.screen = "0";
+  run.SectionNo = 1;
+  ListSection();
+  EXPECT_EQ(g_lines, std::vector<std::string>{
+                         "look_cat: warning: [DIR1] Catalog \"locked\" cannot be read (access "
+                         "denied): the report says it is empty"});
+  const std::string report = dos::testing::ReadBytes("out.txt");
+  EXPECT_TRUE(report.ends_with("\r\n\r\n>Catalog of locked\\:\r\n\r\n")) << report;
+}
+
+}  // namespace
+}  // namespace listing

@@ -1,0 +1,32 @@
+// The load's warnings about lines the store cannot use as the user meant (see
+// IniKnownSection in ini_store.h).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "inistore/ini_store.h"
+
+namespace inistore {
+
+// Where the check of one load stands.
+struct IniLineCheck {
+  bool active = false;  // the store knows sections to check against
+  std::string file_name;
+  const IniKnownSection* section = nullptr;  // the current header's, when it is known
+  std::string header;                        // the current header's name as written
+};
+
+// The check of a load of `file_name`, active when the store knows sections.
+IniLineCheck BeginIniLineCheck(std::string_view file_name);
+
+// Checks one line as the store keeps it, with its number in the file and whether it was
+// cut at 255 characters; a warning names the file, the line and what is wrong with it.
+void CheckIniLine(IniLineCheck& check, std::size_t number, std::string_view line, bool cut);
+
+// The known section that a header's name (the text between "[" and its first "]") names,
+// ignoring ASCII letter case; null when none.
+const IniKnownSection* KnownSectionNamed(std::string_view name);
+
+}  // namespace inistore

@@ -1,0 +1,99 @@
+// The standard error's lines, and the host's names that they show.
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/host.h"
+#include "platform/path_lookup.h"
+#include "platform/wildcard.h"
+
+namespace dos {
+namespace {
+
+constexpr std::string_view kPrefix = "look_cat: ";
+constexpr std::string_view kWarning = "warning: ";
+
+void Line(std::string_view kind, std::string_view text) {
+  std::string line;
+  line.reserve(kPrefix.size() + kind.size() + text.size());
+  line.append(kPrefix).append(kind).append(text);
+  Host().diagnostic(line);
+}
+
+}  // namespace
+
+void Note(std::string_view text) { Line({}, text); }
+
+void Warn(std::string_view text) { Line(kWarning, text); }
+
+// The lookup joins host paths with "/"; a host whose root is a drive ("C:\") reads
+// better with its own separator throughout.
+std::string HostPathOf(std::string_view dos_path) {
+  ResolvedPath resolved;
+  if (ResolvePath(dos_path, &resolved) != 0 || resolved.host_path.empty()) {
+    return std::string(dos_path);
+  }
+  std::string path = resolved.host_path;
+  std::string name;
+  if (resolved.exists && HostNameOf(dos_path, &name) == 0) {
+    path = JoinHostPath(resolved.host_dir, name);
+  }
+  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+  }
+  return path;
+}
+
+std::string HostCurrentDir() {
+  std::string dir;
+  if (Host().current_dir_host(&dir) != 0) dir.clear();
+  return dir;
+}
+
+bool SearchMaskRejected(std::string_view pattern) {
+  const std::size_t split = pattern.find_last_of("\\/:");
+  const std::string_view mask =
+      split == std::string_view::npos ? pattern : pattern.substr(split + 1);
+  NameTemplate unused;
+  return HasWildcards(mask) && !MakeTemplate(mask, &unused);
+}
+
+// Where the host answers for any spelling of a name (it ignores letter case itself), the
+// lookup gives the name as written; the folder's listing has the spelling it keeps.
+int HostNameOf(std::string_view path, std::string* name) {
+  ResolvedPath resolved;
+  if (const int code = ResolvePath(path, &resolved); code != 0) return code;
+  if (!resolved.exists || resolved.device != Device::kNone) return kFileNotFound;
+  const std::size_t slash = resolved.host_path.find_last_of("\\/");
+  const std::string found = resolved.host_path.substr(slash + 1);
+  std::vector<HostDirEntry> entries;
+  if (const int code = Host().list_dir(resolved.host_dir, &entries); code != 0) return code;
+  const HostDirEntry* best = nullptr;
+  for (const HostDirEntry& entry : entries) {
+    if (entry.name == found) {
+      best = &entry;
+      break;
+    }
+    if (EqualIgnoringAsciiCase(entry.name, found) &&
+        (best == nullptr || entry.name < best->name)) {
+      best = &entry;
+    }
+  }
+  *name = best != nullptr ? best->name : found;
+  return 0;
+}
+
+bool SameHostEntry(std::string_view a, std::string_view b) {
+  ResolvedPath first;
+  ResolvedPath second;
+  if (ResolvePath(a, &first) != 0 || ResolvePath(b, &second) != 0) return false;
+  if (!first.exists || !second.exists) return false;
+  if (first.stat.file_id != 0 && second.stat.file_id != 0) {
+    return first.stat.device == second.stat.device &&
+           first.stat.file_id == second.stat.file_id;
+  }
+  // A host that does not number its entries ignores letter case in its names.
+  return EqualIgnoringAsciiCase(first.host_path, second.host_path);
+}
+
+}  // namespace dos

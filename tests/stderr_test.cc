@@ -1,0 +1,324 @@
+// The standard error on the real binary: one line per matter, nothing on a clean run, and
+// never a change of the standard output, a file or the exit code because of it.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/scratch.h"
+
+namespace e2e {
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+class StderrTest : public LookCatTest {
+ protected:
+  Files Snapshot() const {
+    Files files;
+    for (const std::string& name : Listing()) {
+      if (!std::filesystem::is_directory(Path(name))) files[name] = Read(name);
+    }
+    return files;
+  }
+  void Clear() const {
+    for (const std::string& name : Listing()) std::filesystem::remove_all(Path(name));
+  }
+};
+
+// Each case holds one matter the tool warns of, and a twin configuration without it that
+// gives the same standard output, files and exit code with an empty standard error.
+struct WarningCase {
+  const char* label;
+  std::string config;
+  std::string twin;
+  std::vector<std::string> mentions;  // what the one warning line names
+};
+
+const std::string kSection1 = "[DIR1]\r\nCatalog=cat\r\nOutput=out.txt\r\n";
+
+class Warnings : public StderrTest, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(Warnings, OneLineNamingItsSubjectAndNothingElseChanges) {
+  const WarningCase& c = GetParam();
+  Write("cat/a.txt", "a");
+  Write("look_cat.ini", c.config);
+  const RunResult warned = Run({"look_cat.ini"});
+  Files after_warned = Snapshot();
+  after_warned.erase("look_cat.ini");
+
+  Clear();
+  Write("cat/a.txt", "a");
+  Write("look_cat.ini", c.twin);
+  const RunResult quiet = Run({"look_cat.ini"});
+  Files after_quiet = Snapshot();
+  after_quiet.erase("look_cat.ini");
+
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(warned.exit_code, quiet.exit_code);
+  EXPECT_EQ(warned.out, quiet.out);
+  EXPECT_EQ(after_warned, after_quiet);
+  const std::vector<std::string> lines = ErrLines(warned.err);
+  ASSERT_EQ(lines.size(), 1u) << warned.err;
+  EXPECT_TRUE(lines[0].starts_with("look_cat: warning: ")) << lines[0];
+  for (const std::string& mention : c.mentions) {
+    EXPECT_NE(lines[0].find(mention), std::string::npos) << mention << " in " << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Configuration, Warnings,
+    ::testing::Values(
+        WarningCase{"unknownSectionKey",
+                    "[common]\r\nscreen=0\r\n" + kSection1 + "Catlog=elsewhere\r\n",
+                    "[common]\r\nscreen=0\r\n" + kSection1,
+                    {"look_cat.ini:6:", "\"Catlog\"", "[DIR1]"}},
+        WarningCase{"unknownCommonKey",
+                    "[common]\r\nscren=0\r\n" + kSection1,
+                    "[common]\r\n" + kSection1,
+                    {"look_cat.ini:2:", "\"scren\"", "[common]"}},
+        WarningCase{"blanksAroundKey",
+                    "[Common]\r\n screen = 0\r\n" + kSection1,
+                    "[Common]\r\n" + kSection1,
+                    {"look_cat.ini:2:", "\" screen \"", "[Common]"}},
+        WarningCase{"blanksInBrackets",
+                    "[common]\r\n" + kSection1 + "[ DIR2 ]\r\nCatalog=x\r\n",
+                    "[common]\r\n" + kSection1,
+                    {"look_cat.ini:5:", "[ DIR2 ]"}},
+        WarningCase{"byteOrderMark",
+                    "\xEF\xBB\xBF[common]\r\nscreen=0\r\n" + kSection1,
+                    "[other]\r\nscreen=0\r\n" + kSection1,
+                    {"look_cat.ini:1:", "byte-order mark"}},
+        WarningCase{"lineCut",
+                    "[common]\r\n;" + std::string(300, 'x') + "\r\n" + kSection1,
+                    "[common]\r\n;" + std::string(254, 'x') + "\r\n" + kSection1,
+                    {"look_cat.ini:2:", "255"}},
+        // The missing sections list the start folder, the configuration with its size
+        // among its files: a comment keeps the two sizes equal.
+        WarningCase{"missingSection",
+                    "[common]\r\nscreen=0\r\ncountsec=2\r\n" + kSection1 + ";23456\r\n",
+                    "[common]\r\nscreen=0\r\ncountsec=2\r\n" + kSection1 + "[DIR2]\r\n",
+                    {"[DIR2]", "missing"}},
+        WarningCase{"missingSections",
+                    "[common]\r\nscreen=0\r\ncountsec=4\r\n" + kSection1 + ";" +
+                        std::string(21, 'x') + "\r\n",
+                    "[common]\r\nscreen=0\r\ncountsec=4\r\n" + kSection1 +
+                        "[DIR2]\r\n[DIR3]\r\n[dir4]\r\n",
+                    {"[DIR2] to [DIR4]", "missing"}},
+        WarningCase{"sectionBeyondCountsec",
+                    "[common]\r\n" + kSection1 + "[dir3]\r\nCatalog=x\r\n",
+                    "[common]\r\n" + kSection1,
+                    {"[DIR3]", "countsec is 1"}}),
+    ByLabel());
+
+// A catalog the search cannot list is reported as empty; the warning says why.
+struct CatalogCase {
+  const char* label;
+  const char* catalog;
+  const char* mask;
+  std::vector<std::string> mentions;
+};
+
+class CatalogWarnings : public StderrTest, public ::testing::WithParamInterface<CatalogCase> {};
+
+TEST_P(CatalogWarnings, TheReportSaysEmptyAndTheWarningWhy) {
+  const CatalogCase& c = GetParam();
+  Write("cat/a.tar.gz", "a");
+  Write("plain", "x");
+  Write("look_cat.ini", Config({"screen=0", "emptycat=1"},
+                               {"[DIR1]", std::string("Catalog=") + c.catalog,
+                                std::string("Maska=") + c.mask, "Output=out.txt"}));
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  look_cat.INI\r\n");
+  ExpectReport("out.txt", "{DATE}" + Lines({std::string(">Catalog of ") + c.catalog + "\\:", ""}) +
+                              std::string(kFooter));
+  const std::vector<std::string> lines = ErrLines(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_TRUE(lines[0].starts_with("look_cat: warning: [DIR1] ")) << lines[0];
+  for (const std::string& mention : c.mentions) {
+    EXPECT_NE(lines[0].find(mention), std::string::npos) << mention << " in " << lines[0];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, CatalogWarnings,
+    ::testing::Values(
+        CatalogCase{"missing", "nowhere", "*.*", {"\"nowhere\"", "does not exist"}},
+        CatalogCase{"notAFolder", "plain", "*.*", {"\"plain\"", "not a folder"}},
+        CatalogCase{"twoDots", "cat", "*.tar.gz", {"\"*.tar.gz\"", "no DOS mask"}},
+        CatalogCase{"leadingDot", "cat", ".*", {"\".*\"", "no DOS mask"}},
+        // Bytes that are no UTF-8 are written as they are.
+        CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}}),
+    ByLabel());
+
+TEST_F(StderrTest, ACleanRunSaysNothing) {
+  Write("cat/a.txt", "a");
+  Write("cat/.hidden", "h");
+  Write("look_cat.ini", "; comment\r\n[common] ; options\r\nscreen=1\r\nonefile=1\r\n"
+                        "file=all.log\r\nemptycat=0\r\nerase=1\r\ncountsec=2\r\n"
+                        "[DIR1]\r\nCatalog=cat\r\nMaska=*.TXT\r\nOutput=unused.txt\r\n"
+                        "[dir2]\r\ncatalog=cat\r\n");
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(Exists("all.log"));
+}
+
+// Key lines and names that are no UTF-8 reach the warning byte for byte.
+TEST_F(StderrTest, NonUtf8BytesAreWrittenAsTheyAre) {
+  Write("look_cat.ini", "[common]\r\nscreen=0\r\nk\xE9y=\x80\r\n[DIR1]\r\nCatalog=.\r\n"
+                        "Output=out.txt\r\n");
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(ErrLines(result.err),
+            std::vector<std::string>{"look_cat: warning: look_cat.ini:3: unknown key "
+                                     "\"k\xE9y\" in [common]: it is never read"});
+}
+
+// A missing configuration: the file tested as the host names it, and the current folder;
+// the usage text only when the one argument asks for help and names no configuration.
+struct MissingCase {
+  const char* label;
+  const char* arg;
+  const char* config_name;
+  bool usage;
+};
+
+class MissingConfigurationStderr : public StderrTest,
+                             public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
+  const MissingCase& c = GetParam();
+  const RunResult result = Run({c.arg});
+  EXPECT_EQ(result.exit_code, 100);
+  EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  " + c.config_name +
+                            "\r\nERROR_100: Config file not found!\r\n");
+  const std::vector<std::string> lines = ErrLines(result.err);
+  ASSERT_FALSE(lines.empty());
+  // Host paths are spelled as the host spells them; the scratch folder's own name is in
+  // both of them.
+  const std::string folder = dir_.filename().string();
+  EXPECT_TRUE(lines[0].starts_with("look_cat: configuration file not found: ")) << lines[0];
+  EXPECT_NE(lines[0].find(c.config_name), std::string::npos) << lines[0];
+  const std::size_t current = lines[0].find(" (current folder: ");
+  ASSERT_NE(current, std::string::npos) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(folder + ")")) << lines[0];
+  if (!c.usage) {
+    EXPECT_EQ(lines.size(), 1u) << result.err;
+    return;
+  }
+  ASSERT_GT(lines.size(), 3u) << result.err;
+  EXPECT_EQ(lines[1], "look_cat: usage: look_cat [CONFIG]");
+  for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("look_cat: ")) << line;
+  for (const char* part : {"current folder", "NAME.BAK", "100", "255", "README"}) {
+    EXPECT_NE(result.err.find(part), std::string::npos) << part;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, MissingConfigurationStderr,
+    ::testing::Values(MissingCase{"h", "-h", "-h.INI", true},
+                      MissingCase{"help", "--help", "--help.INI", true},
+                      MissingCase{"question", "-?", "-?.INI", true},
+                      MissingCase{"slashQuestion", "/?", "/?.INI", true},
+                      MissingCase{"plain", "site.ini", "site.INI", false},
+                      MissingCase{"inFolder", "conf/site.ini", "conf/site.INI", false}),
+    ByLabel());
+
+TEST_F(StderrTest, HelpNamingAnExistingConfigurationRunsIt) {
+  Write("--help.ini", Config({"screen=0", "countsec=0"}));
+  const RunResult result = Run({"--help"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  --help.INI\r\n");
+  EXPECT_EQ(result.err, "");
+}
+
+// The store reads NAME.INI of the current folder, not the file tested.
+TEST_F(StderrTest, TheConfigurationReadElsewhereIsNamed) {
+  Write("conf/site.ini", Config({"screen=0"}, {"[DIR1]", "Output=tested.txt"}));
+  Write("site.ini", Config({"screen=0"}, {"[DIR1]", "Catalog=.", "Output=read.txt"}));
+  RunResult result = Run({"conf/site.ini"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(Exists("read.txt"));
+  std::vector<std::string> lines = ErrLines(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  // Host paths, with the host's separator and its spelling of the names.
+  const std::string folder = dir_.filename().string();
+  const char sep = lines[0].find(folder + "\\") != std::string::npos ? '\\' : '/';
+  EXPECT_NE(lines[0].find(folder + sep + "site.ini, not "), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(folder + sep + "conf" + sep + "site.ini: "), std::string::npos)
+      << lines[0];
+
+  std::filesystem::remove(Path("site.ini"));
+  std::filesystem::remove(Path("read.txt"));
+  result = Run({"conf/site.ini"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(Exists("dir.txt"));
+  lines = ErrLines(result.err);
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_NE(lines[0].find("SITE.INI"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("does not exist: every option takes its default"), std::string::npos)
+      << lines[0];
+}
+
+// A standard error that is closed or a pipe nobody reads changes nothing: the files, the
+// standard output and the exit code are those of a run whose standard error is read.
+class StderrModes : public StderrTest, public ::testing::WithParamInterface<StderrMode> {};
+
+TEST_P(StderrModes, AreIgnored) {
+  if (GetParam() == StderrMode::kFullPipe && !HostCanFillPipes()) {
+    GTEST_SKIP() << "no full pipe on this host";
+  }
+  // Warnings, a report file open while they are written, then run-time error 3 and the
+  // save at exit with its own line.
+  const std::string config = "[common]\r\nscreen=1\r\nCatlog=x\r\ncountsec=3\r\n"
+                             "[DIR1]\r\nCatalog=nowhere\r\nOutput=one.txt\r\n"
+                             "[DIR2]\r\nOutput=nodir/two.txt\r\n";
+  Write("look_cat.ini", config);
+  const RunResult read = Run({"look_cat.ini"});
+  ASSERT_EQ(read.exit_code, 3);
+  ASSERT_GE(ErrLines(read.err).size(), 4u) << read.err;
+  const Files expected = Snapshot();
+
+  Clear();
+  Write("look_cat.ini", config);
+  Child child = Start({"look_cat.ini"}, GetParam());
+  const bool ended = WaitUntilEnded(child);
+  EXPECT_TRUE(ended) << "the run waits for its standard error";
+  // The reader goes away, so that a blocked write fails and the run can end.
+  if (!ended) CloseErrorPipe(child);
+  const RunResult result = Finish(child);
+  EXPECT_EQ(result.exit_code, 3);
+  EXPECT_EQ(result.out, read.out);
+  EXPECT_EQ(Snapshot(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StderrModes,
+                         ::testing::Values(StderrMode::kClosed, StderrMode::kFullPipe),
+                         [](const ::testing::TestParamInfo<StderrMode>& p) {
+                           return p.param == StderrMode::kClosed ? "closed" : "fullPipe";
+                         });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A run-time error: what failed, on which file, and the host's own words for it.
+TEST_F(StderrTest, ARunTimeErrorGivesTheHostsReason) {
+  const std::string full = FullDevicePath();
+  if (full.empty()) GTEST_SKIP() << "no full device on this host";
+  Write("look_cat.ini", Config({"screen=0"}, {"[DIR1]", "Catalog=.", "Output=" + full}));
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 101);
+  const std::vector<std::string> lines = ErrLines(result.err);
+  ASSERT_FALSE(lines.empty());
+  const std::string prefix = "look_cat: run-time error 101 (disk write error, disk full) "
+                             "writing to report file " + full + ": ";
+  EXPECT_TRUE(lines.back().starts_with(prefix)) << lines.back();
+  EXPECT_GT(lines.back().size(), prefix.size()) << lines.back();
+}
+
+}  // namespace
+}  // namespace e2e
