@@ -41,16 +41,6 @@ void ReadRunOptions() {
 
 }  // namespace
 
-void ConsoleLine(std::string_view text) {
-  dos::WriteLine(dos::Output(), text);
-  dos::CheckIO("standard output");
-}
-
-RunState& Run() {
-  static RunState state;
-  return state;
-}
-
 // Only the last component's dot is the extension's: on today's hosts "./site.ini" and
 // folders with dots in their names are ordinary, and the first dot of the whole path
 // would take the extension out of a folder's name.

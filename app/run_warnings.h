@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_control.h"
+#include "app/run_state.h"
 #include "app/section_listing.h"
 
 namespace listing {

@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "app/run_control.h"
+#include "app/run_state.h"
 #include "app/run_warnings.h"
 #include "inistore/ini_store.h"
 #include "platform/dos.h"
