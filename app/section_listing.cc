@@ -108,6 +108,13 @@ void BeginBlock(const SectionSettings& settings) {
   ReportLine(Join({kCatalogHeading, settings.Catalog, kHeadingEnd}));
 }
 
+// The entries of a block, the empty line that ends it, and the close of the report.
+void EndBlock(int found, dos::SearchRec& search) {
+  WriteEntries(found, search);
+  ReportLine();
+  CloseReportFile();
+}
+
 void WriteCatalogBlock(const SectionSettings& settings) {
   RunState& run = Run();
   const std::string& emptycat = run.RunOptions.emptycat;
@@ -121,18 +128,14 @@ void WriteCatalogBlock(const SectionSettings& settings) {
       ReportLine(kCatalogEmpty);
       ReportLine();
     }
-    WriteEntries(found, search);
-    ReportLine();
-    CloseReportFile();
+    EndBlock(found, search);
     return;
   }
   const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
   WarnOfSearch(found, settings, pattern);
   if (emptycat == "0" && found != dos::kNoMoreFiles) {
     BeginBlock(settings);
-    WriteEntries(found, search);
-    ReportLine();
-    CloseReportFile();
+    EndBlock(found, search);
     return;
   }
   CloseReportFile();

@@ -17,17 +17,6 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Compared in place: the check runs over every line of a load.
-bool EqualFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsNumberFromOne(std::string_view digits) {
   if (digits.empty() || digits.front() == '0') return false;
   for (char c : digits) {
@@ -38,7 +27,7 @@ bool IsNumberFromOne(std::string_view digits) {
 
 bool Knows(const IniKnownSection& section, std::string_view key) {
   for (const std::string& known : section.keys) {
-    if (EqualFolded(known, key)) return true;
+    if (dos::EqualIgnoringAsciiCase(known, key)) return true;
   }
   return false;
 }
@@ -87,11 +76,11 @@ void CheckKeyLine(const IniLineCheck& check, std::size_t number, std::string_vie
 const IniKnownSection* KnownSectionNamed(std::string_view name) {
   for (const IniKnownSection& known : Store.IniKnownSections) {
     if (!known.numbered) {
-      if (EqualFolded(known.name, name)) return &known;
+      if (dos::EqualIgnoringAsciiCase(known.name, name)) return &known;
       continue;
     }
     if (name.size() > known.name.size() &&
-        EqualFolded(known.name, name.substr(0, known.name.size())) &&
+        dos::EqualIgnoringAsciiCase(known.name, name.substr(0, known.name.size())) &&
         IsNumberFromOne(name.substr(known.name.size()))) {
       return &known;
     }

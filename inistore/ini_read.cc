@@ -10,20 +10,18 @@
 namespace inistore {
 namespace {
 
-char UpCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // `text` equals `upper` (already upper-cased) ignoring ASCII letter case.
 bool EqualsUpper(std::string_view text, std::string_view upper) {
   if (text.size() != upper.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (UpCase(text[i]) != upper[i]) return false;
+    if (dos::UpperAsciiChar(text[i]) != upper[i]) return false;
   }
   return true;
 }
 
 std::size_t LineCount() { return Store.IniLines ? Store.IniLines->Count() : 0; }
 
-bool IsHeader(std::size_t pos) { return Store.IniLines->FirstChar(pos) == '['; }
+bool IsHeader(std::size_t pos) { return Store.IniLines->IsSectionHeader(pos); }
 
 // A header line's name is its text up to and including its first "]"; a header without
 // "]" has no name and matches nothing.
@@ -41,7 +39,7 @@ bool HeaderMatches(std::string_view line, std::string_view upper_target) {
 // The key of `line` as SplitIniLine gives it for the upper-cased line, compared with
 // `upper_key`.
 bool KeyMatches(std::string_view line, std::string_view upper_key) {
-  if (!line.empty() && UpCase(line[0]) == Store.IniCommentChar) {
+  if (!line.empty() && dos::UpperAsciiChar(line[0]) == Store.IniCommentChar) {
     return upper_key.size() == 1 && upper_key[0] == Store.IniCommentChar;
   }
   const std::size_t equals = line.find('=');

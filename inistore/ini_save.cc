@@ -45,7 +45,7 @@ bool WriteTemporaryFile(const std::string& name, bool& lines_failed) {
   const LineList& lines = *Store.IniLines;
   for (std::size_t pos = 0; pos < lines.Count(); ++pos) {
     bool ok = true;
-    if (pos > 0 && lines.FirstChar(pos) == '[') {
+    if (pos > 0 && lines.IsSectionHeader(pos)) {
       dos::WriteLine(file);
       ok = Succeeded();
     }

@@ -5,13 +5,7 @@ namespace inistore {
 
 IniStoreState Store;
 
-std::string UpperCaseStr(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
+std::string UpperCaseStr(std::string_view text) { return dos::UpperAscii(text); }
 
 // Only a search that tells for certain counts: no such file (2, 18) or no such folder (3)
 // is "absent"; a folder that could not be read ends the run with its code, since taking it

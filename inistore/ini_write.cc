@@ -6,7 +6,7 @@
 namespace inistore {
 namespace {
 
-bool IsHeader(std::size_t pos) { return Store.IniLines->FirstChar(pos) == '['; }
+bool IsHeader(std::size_t pos) { return Store.IniLines->IsSectionHeader(pos); }
 
 // The section range ends at the next section's header when one follows, which is not a
 // line of the section; the last line of the list is one of its lines unless it is that

@@ -49,6 +49,8 @@ class LineList {
     const unsigned char* line = slots_[pos];
     return line[0] == 0 ? '\0' : static_cast<char>(line[1]);
   }
+  // Whether the line at `pos` is a section header: it begins with "[".
+  bool IsSectionHeader(std::size_t pos) const { return FirstChar(pos) == '['; }
 
   // Adds `text` at the end.
   void Append(std::string_view text);

@@ -25,10 +25,17 @@ inline constexpr std::size_t kMaxText = 255;      // every string
 // 79 characters; on today's hosts a longer path is ordinary, and cutting it would write a
 // report under another name or miss a file that is there, so names are used whole.
 inline constexpr std::size_t kMaxFileName = kMaxText;
-inline constexpr std::size_t kMaxEntryName = 12;  // a found directory entry (8.3)
 
 // The first `limit` bytes of `text`: how every longer text is stored, without notice.
 std::string Cut(std::string_view text, std::size_t limit = kMaxText);
+
+// Letter case as DOS folds it: a to z turned into A to Z; every other byte, national
+// letters included, stays.
+inline char UpperAsciiChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string UpperAscii(std::string_view text);
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // ---- Error codes ---------------------------------------------------------------------
 
@@ -130,7 +137,8 @@ int ParamCount();
 std::string ParamStr(int index);
 
 // Functions 19h + 47h: drive letter, colon, backslash, then the path without a trailing
-// backslash (the root is those three characters). Never fails.
+// backslash (the root is those three characters). When the host cannot give it (3 for a
+// folder that another process removed), the run ends with that run-time error.
 std::string CurrentDir();
 
 struct Date {

@@ -5,14 +5,9 @@
 #include <string_view>
 #include <vector>
 
-namespace dos {
+#include "platform/dos.h"
 
-// a to z turned into A to Z; every other byte, national letters included, stays.
-inline char UpperAsciiChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-std::string UpperAscii(std::string_view text);
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
+namespace dos {
 
 // A character DOS accepts in a file name: A-Z, 0-9, ! # $ % & ' ( ) - @ ^ _ { } ~ `,
 // and every byte from 80h up.
