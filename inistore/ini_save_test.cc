@@ -206,42 +206,49 @@ TEST_F(SaveTest, FlushingOrClosingTheTemporaryFileFails) {
   }
 }
 
-TEST_F(SaveTest, DeletingTheBackupFails) {
-  Prepare({"[A]", "x=1"});
-  dos::Host().remove = [](const std::string&) { return dos::kAccessDenied; };
-  EXPECT_EQ(Save(), -1);
-  Files expected = kUntouched;
-  expected["CFG.TMP"] = "[A]\r\nx=1\r\n";
-  EXPECT_EQ(DirFiles(), expected);
-}
-
-TEST_F(SaveTest, ReadOnlyBackupIsNotDeleted) {
-  Prepare({"[A]", "x=1"});
-  dos::testing::MakeReadOnly("CFG.BAK");
-  EXPECT_EQ(Save(), -1);
-  Files expected = kUntouched;
-  expected["CFG.TMP"] = "[A]\r\nx=1\r\n";
-  EXPECT_EQ(DirFiles(), expected);
-}
-
-TEST_F(SaveTest, RenamingTheConfigurationToTheBackupFails) {
-  Prepare({"[A]", "x=1"});
-  dos::Host().rename = [](const std::string& from, const std::string& to) {
-    if (EndsWith(from, "CFG.INI")) return dos::kAccessDenied;
-    return dos::DefaultHostCalls().rename(from, to);
+// A failing step of the rotation stops it where it failed: the files are as that step
+// found them, and the temporary file holds the normal form.
+TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
+  const std::string tmp = "[A]\r\nx=1\r\n";
+  const struct {
+    const char* what;
+    void (*inject)();
+    Files expected;
+  } cases[] = {
+      {"deleting the backup",
+       [] { dos::Host().remove = [](const std::string&) { return dos::kAccessDenied; }; },
+       {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older backup\r\n"}, {"CFG.TMP", tmp}}},
+      {"a read-only backup", [] { dos::testing::MakeReadOnly("CFG.BAK"); },
+       {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older backup\r\n"}, {"CFG.TMP", tmp}}},
+      {"renaming the configuration to the backup",
+       [] {
+         dos::Host().rename = [](const std::string& from, const std::string& to) {
+           if (EndsWith(from, "CFG.INI")) return dos::kAccessDenied;
+           return dos::DefaultHostCalls().rename(from, to);
+         };
+       },
+       {{"CFG.INI", "old config\r\n"}, {"CFG.TMP", tmp}}},
+      {"renaming the temporary file",
+       [] {
+         dos::Host().rename = [](const std::string& from, const std::string& to) {
+           if (EndsWith(from, "CFG.TMP")) return dos::kAccessDenied;
+           return dos::DefaultHostCalls().rename(from, to);
+         };
+       },
+       {{"CFG.BAK", "old config\r\n"}, {"CFG.TMP", tmp}}},
   };
-  EXPECT_EQ(Save(), -1);
-  EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", "old config\r\n"}, {"CFG.TMP", "[A]\r\nx=1\r\n"}}));
-}
-
-TEST_F(SaveTest, RenamingTheTemporaryFileFails) {
-  Prepare({"[A]", "x=1"});
-  dos::Host().rename = [](const std::string& from, const std::string& to) {
-    if (EndsWith(from, "CFG.TMP")) return dos::kAccessDenied;
-    return dos::DefaultHostCalls().rename(from, to);
-  };
-  EXPECT_EQ(Save(), -1);
-  EXPECT_EQ(DirFiles(), (Files{{"CFG.BAK", "old config\r\n"}, {"CFG.TMP", "[A]\r\nx=1\r\n"}}));
+  for (const auto& c : cases) {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                   std::filesystem::perm_options::add);
+      std::filesystem::remove(entry.path());
+    }
+    Prepare({"[A]", "x=1"});
+    c.inject();
+    EXPECT_EQ(Save(), -1) << c.what;
+    dos::Host() = dos::DefaultHostCalls();
+    EXPECT_EQ(DirFiles(), c.expected) << c.what;
+  }
 }
 
 TEST_F(SaveTest, StoreWithoutItsWholeFileIsNeverSaved) {
