@@ -110,6 +110,8 @@ bool SaveIniFile() {
 }
 
 void InitIniStore() {
+  dos::RegisterErrorText(kListIndexError, "line list index out of range");
+  dos::RegisterErrorText(kListFull, "line list full, more than 16380 lines");
   Store.IniLines.reset();
   Store.IniPrevExitHook = dos::CurrentExitHook();
   dos::SetExitHook(IniExitHook);

@@ -61,13 +61,13 @@ void LineList::Release() {
 }
 
 void LineList::IndexError() {
-  dos::RunError(dos::kListIndexError, "addressing a configuration line");
+  dos::RunError(kListIndexError, "addressing a configuration line");
 }
 
 // Grows the slot array by exactly one slot when it is full.
 void LineList::MakeRoom() {
   if (count_ >= kMaxIniLines) {
-    dos::RunError(dos::kListFull, "adding a configuration line");
+    dos::RunError(kListFull, "adding a configuration line");
   }
   if (count_ < capacity_) return;
   void* grown = std::realloc(slots_, (capacity_ + 1) * sizeof(unsigned char*));

@@ -9,6 +9,10 @@ namespace inistore {
 // The most lines the list holds.
 inline constexpr std::size_t kMaxIniLines = 16380;
 
+// The run-time errors of the list: a position outside it, and a line beyond its limit.
+inline constexpr int kListIndexError = 213;
+inline constexpr int kListFull = 214;
+
 // An ordered list of lines of 0 to 255 characters (longer texts are cut to 255).
 //
 // Memory is spent sparingly: each line lives in an allocation of exactly its length plus a

@@ -55,12 +55,14 @@ inline constexpr int kWriteFault = 160;
 inline constexpr int kReadFault = 161;
 inline constexpr int kGeneralFailure = 162;
 inline constexpr int kHeapOverflow = 203;
-inline constexpr int kListIndexError = 213;
-inline constexpr int kListFull = 214;
 inline constexpr int kCtrlBreakCode = 255;  // exit code of a run ended by Ctrl-C/Ctrl-Break
 
-// A short English text for a code ("access denied"), for the diagnostic on stderr.
+// A short English text for a code ("access denied"), for the diagnostic on stderr: the
+// text a layer above registered for its own run-time errors, else the services' own.
 std::string_view ErrorText(int code);
+// Registers the text of a run-time error code that a layer above raises itself (the
+// store's line-list limits). `text` must outlive the run: a literal. A few codes at most.
+void RegisterErrorText(int code, std::string_view text);
 
 // ---- Pending I/O error code ----------------------------------------------------------
 //

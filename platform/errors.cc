@@ -2,8 +2,30 @@
 #include "platform/dos.h"
 
 namespace dos {
+namespace {
+
+// Fixed storage: the texts are looked up while a run ends, perhaps for want of memory.
+struct RegisteredText {
+  int code = 0;
+  std::string_view text;
+};
+RegisteredText g_registered[8];
+
+}  // namespace
+
+void RegisterErrorText(int code, std::string_view text) {
+  for (RegisteredText& entry : g_registered) {
+    if (entry.code == 0 || entry.code == code) {
+      entry = RegisteredText{code, text};
+      return;
+    }
+  }
+}
 
 std::string_view ErrorText(int code) {
+  for (const RegisteredText& entry : g_registered) {
+    if (entry.code == code && code != 0) return entry.text;
+  }
   switch (code) {
     case kFileNotFound: return "file not found";
     case kPathNotFound: return "path not found";
@@ -28,8 +50,6 @@ std::string_view ErrorText(int code) {
     case kReadFault: return "device read fault";
     case kGeneralFailure: return "hardware failure";
     case kHeapOverflow: return "out of memory";
-    case kListIndexError: return "line list index out of range";
-    case kListFull: return "line list full, more than 16380 lines";
     default: return "error";
   }
 }

@@ -254,6 +254,9 @@ TEST_P(LineLimit, At16380Lines) {
     std::string before;
     EXPECT_TRUE(EndsWithRunError(result.out, 214, &before));
     EXPECT_EQ(before, head);
+    EXPECT_NE(result.err.find("run-time error 214 (line list full, more than 16380 lines)"),
+              std::string::npos)
+        << result.err;
   }
   EXPECT_EQ(Listing(), std::vector<std::string>{"big.ini"});
   EXPECT_EQ(Read("big.ini"), config);
