@@ -47,11 +47,25 @@ inline void MarkEntry(const std::string& name, bool system = false) {
   static bool as_system;
   marked = name;
   as_system = system;
-  dos::Host().list_dir = [](const std::string& path, std::vector<dos::HostDirEntry>* out) {
-    const int code = dos::DefaultHostCalls().list_dir(path, out);
-    for (dos::HostDirEntry& entry : *out) {
-      if (entry.name != marked) continue;
-      (as_system ? entry.stat.system : entry.stat.hidden) = true;
+  static void (*mark)(dos::HostStat*) = [](dos::HostStat* stat) {
+    (as_system ? stat->system : stat->hidden) = true;
+  };
+  dos::Host().stat = [](const std::string& path, dos::HostStat* out) {
+    const int code = dos::DefaultHostCalls().stat(path, out);
+    const std::size_t slash = path.find_last_of("/\\");
+    if (code == 0 && path.substr(slash == std::string::npos ? 0 : slash + 1) == marked) mark(out);
+    return code;
+  };
+  dos::Host().stat_at = [](const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
+    const int code = dos::DefaultHostCalls().stat_at(names, i, out);
+    if (code == 0 && names.name(i) == marked) mark(out);
+    return code;
+  };
+  // A host that gives the stats with the names.
+  dos::Host().list_names = [](const std::string& path, dos::HostNames* out) {
+    const int code = dos::DefaultHostCalls().list_names(path, out);
+    for (std::size_t i = 0; i < out->stat.size(); ++i) {
+      if (out->name(i) == marked) mark(&out->stat[i]);
     }
     return code;
   };

@@ -163,7 +163,7 @@ inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kAttrAnyFile = 0x27;  // every file, no directory
 
 struct FoundEntry {
-  std::string name;  // DOS name: at most 12 characters, upper case, 8.3 form
+  std::array<char, 12> name;  // DOS name, upper case, 8.3 form, padded with '\0'
   std::uint64_t size = 0;
   std::uint8_t attr = 0;
 };

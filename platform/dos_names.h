@@ -1,11 +1,13 @@
 // DOS names of host entries: the 8.3 name a host name keeps, or its NAME~N.EXT alias.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/host.h"
 
 namespace dos {
 
@@ -26,5 +28,16 @@ std::string_view CutAtCharacter(std::string_view text, std::size_t limit);
 // the smallest N not yet taken, handed out in byte order of the host names. The same set
 // of names always gives the same DOS names.
 std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_names);
+
+// A DOS name in 12 bytes, padded with '\0': compared with memcmp it sorts as the text.
+using DosName = std::array<char, 12>;
+inline std::string_view DosNameText(const DosName& name) {
+  std::size_t size = 0;
+  while (size < name.size() && name[size] != '\0') ++size;
+  return std::string_view(name.data(), size);
+}
+
+// The same DOS names for the entries of a listing, packed: (*out)[i] is that of entry i.
+void MakeDosNames(const HostNames& names, std::vector<DosName>* out);
 
 }  // namespace dos

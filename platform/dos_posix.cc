@@ -1,6 +1,7 @@
 // The POSIX backend of the host calls. Drive C: is the host's root; every error number is
 // turned into a DOS code by MapError alone.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +169,87 @@ int PosixListDir(const std::string& path, std::vector<HostDirEntry>* out) {
   ::closedir(dir);
   if (code != 0) out->clear();
   return code;
+}
+
+HostEntryKind KindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG: return HostEntryKind::kRegular;
+    case DT_DIR: return HostEntryKind::kDirectory;
+    case DT_LNK:
+    case DT_UNKNOWN: return HostEntryKind::kUnknown;
+    default: return HostEntryKind::kOther;
+  }
+}
+
+// Ctrl-C is looked at every so many entries of a long listing.
+constexpr std::size_t kPollEvery = 4096;
+
+int PosixListNames(const std::string& path, HostNames* out) {
+  out->path = path;
+  out->bytes.clear();
+  out->start.clear();
+  out->kind.clear();
+  out->stat.clear();
+  const int dir_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return MapError(errno, Direction::kRead, path);
+  out->dir = dir_fd;
+  // The stream reads through a descriptor of its own; dir_fd stays open for stat_at.
+  const int read_fd = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = read_fd < 0 ? nullptr : ::fdopendir(read_fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    if (read_fd >= 0) ::close(read_fd);
+    return MapError(error, Direction::kRead, path);
+  }
+  int code = 0;
+  for (std::size_t n = 1;; ++n) {
+    if (n % kPollEvery == 0 && CtrlBreakRecorded()) {
+      code = kGeneralFailure;
+      break;
+    }
+    errno = 0;
+    const struct dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) code = MapError(errno, Direction::kRead);
+      break;
+    }
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (out->bytes.size() + name.size() + 1 > UINT32_MAX) {
+      code = kHeapOverflow;
+      break;
+    }
+    out->start.push_back(static_cast<std::uint32_t>(out->bytes.size()));
+    out->bytes.append(name.data(), name.size() + 1);
+    out->kind.push_back(KindOf(entry->d_type));
+  }
+  ::closedir(dir);
+  if (code != 0) {
+    out->bytes.clear();
+    out->start.clear();
+    out->kind.clear();
+  }
+  return code;
+}
+
+int PosixStatAt(const HostNames& names, std::size_t i, HostStat* out) {
+  struct stat st;
+  while (::fstatat(static_cast<int>(names.dir), names.c_name(i), &st, 0) != 0) {
+    if (NotAnEntry(errno)) return kFileNotFound;
+    if (!Retry(errno)) return MapError(errno, Direction::kRead);
+  }
+  *out = StatOf(st, names.c_name(i));
+  return 0;
+}
+
+// The processors of the affinity mask: a run pinned to one gets no threads that would only
+// take turns on it.
+unsigned PosixProcessors() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    return static_cast<unsigned>(std::max(1, CPU_COUNT(&set)));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 int PosixOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
@@ -368,7 +452,8 @@ void OnInterrupt(int) { RecordCtrlBreak(); }
 
 const HostCalls& DefaultHostCalls() {
   static const HostCalls calls = {
-      PosixStat,        PosixListDir,       PosixOpen,          PosixRead,
+      PosixStat,        PosixListDir,       PosixListNames,     PosixStatAt,
+      StartStdThread,   PosixProcessors,    PosixOpen,          PosixRead,
       PosixWrite,       PosixSeek,          PosixFileSize,      PosixTruncate,
       PosixSync,        PosixClose,         PosixRemove,        PosixRename,
       PosixDriveRoot,   PosixCurrentDirHost, PosixCurrentDirDos, PosixProgramPathDos,

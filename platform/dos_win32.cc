@@ -319,40 +319,103 @@ int WinStat(const std::string& path, HostStat* out) {
   return 0;
 }
 
-int WinListDir(const std::string& path, std::vector<HostDirEntry>* out) {
-  out->clear();
+// Every entry of a directory with its stat, from the directory alone: the basic find
+// information (no short names) in large batches gives names, attributes and sizes without
+// a call per entry. Only links are followed one by one.
+template <typename Add>
+int ListWithStats(const std::string& path, Add add) {
   std::wstring dir;
   if (!HostPath(path, &dir)) return kPathNotFound;
   std::wstring pattern = dir;
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data;
-  const HANDLE find = ::FindFirstFileW(pattern.c_str(), &data);
+  const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                         FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // An empty root has not even "." to list.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) return 0;
     return MapError(error, Direction::kOther, path);
   }
+  std::string name;
   do {
-    const std::wstring_view name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    HostDirEntry entry;
+    const std::wstring_view wide = data.cFileName;
+    if (wide == L"." || wide == L"..") continue;
     // A name that is not valid UTF-16 (a lone surrogate) cannot be named in UTF-8.
-    if (!win32::ToUtf8(name, &entry.name)) continue;
+    if (!win32::ToUtf8(wide, &name)) continue;
+    HostStat stat;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       std::wstring target = pattern.substr(0, pattern.size() - 1);
-      target += name;
-      if (!FollowLink(target, &entry.stat)) continue;  // a link to nowhere
+      target += wide;
+      if (!FollowLink(target, &stat)) continue;  // a link to nowhere
     } else {
-      entry.stat = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
+      stat = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
     }
-    out->push_back(std::move(entry));
+    add(name, stat);
   } while (::FindNextFileW(find, &data));
   const DWORD error = ::GetLastError();
   ::FindClose(find);
   if (error != ERROR_NO_MORE_FILES) return MapError(error, Direction::kOther, path);
   return 0;
+}
+
+int WinListDir(const std::string& path, std::vector<HostDirEntry>* out) {
+  out->clear();
+  const int code = ListWithStats(path, [&](const std::string& name, const HostStat& stat) {
+    out->push_back(HostDirEntry{name, stat});
+  });
+  if (code != 0) out->clear();
+  return code;
+}
+
+HostEntryKind KindOf(const HostStat& stat) {
+  if (stat.is_dir) return HostEntryKind::kDirectory;
+  return stat.is_regular ? HostEntryKind::kRegular : HostEntryKind::kOther;
+}
+
+// The stats come with the names: stat_at is never needed for this listing.
+int WinListNames(const std::string& path, HostNames* out) {
+  out->path = path;
+  out->dir = -1;
+  out->bytes.clear();
+  out->start.clear();
+  out->kind.clear();
+  out->stat.clear();
+  const int code = ListWithStats(path, [&](const std::string& name, const HostStat& stat) {
+    out->start.push_back(static_cast<std::uint32_t>(out->bytes.size()));
+    out->bytes.append(name.data(), name.size() + 1);
+    out->kind.push_back(KindOf(stat));
+    out->stat.push_back(stat);
+  });
+  if (code != 0) {
+    out->bytes.clear();
+    out->start.clear();
+    out->kind.clear();
+    out->stat.clear();
+  }
+  return code;
+}
+
+unsigned WinProcessors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+    unsigned count = 0;
+    for (; process != 0; process &= process - 1) ++count;
+    return count;
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// For a listing without stats, which this backend does not make; it allocates, so it is
+// not for the threads of a listing.
+int WinStatAt(const HostNames& names, std::size_t i, HostStat* out) {
+  std::string path = names.path;
+  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  path += names.name(i);
+  return WinStat(path, out);
 }
 
 HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -592,7 +655,8 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 const HostCalls& DefaultHostCalls() {
   static const HostCalls calls = {
-      WinStat,           WinListDir,     WinOpen,      WinRead,           WinWrite,
+      WinStat,           WinListDir,     WinListNames, WinStatAt,         StartStdThread,
+      WinProcessors,     WinOpen,           WinRead,        WinWrite,
       WinSeek,           WinFileSize,    WinTruncate,  WinSync,           WinClose,
       WinRemove,         WinRename,      WinDriveRoot, WinCurrentDirHost, WinCurrentDirDos,
       WinProgramPathDos, WinCommandTail, WinToday,     WinStdHandle,      WinDiagnostic,

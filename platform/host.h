@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -39,6 +40,29 @@ struct HostDirEntry {
   HostStat stat;
 };
 
+// What a directory entry itself tells of the entry, before any stat. kUnknown: only a stat
+// can tell (a symbolic link, or a file system that does not say).
+enum class HostEntryKind : std::uint8_t { kUnknown, kRegular, kDirectory, kOther };
+
+// The names of one directory's entries, packed into one buffer: name i starts at start[i]
+// and ends at the '\0' before the next one.
+struct HostNames {
+  std::string path;     // the directory, as it was listed
+  HostHandle dir = -1;  // the directory, kept open for stat_at; -1 when the host needs none
+  std::string bytes;
+  std::vector<std::uint32_t> start;
+  std::vector<HostEntryKind> kind;
+  // Empty, or one per entry when the host gives the full stat with the names.
+  std::vector<HostStat> stat;
+
+  std::size_t size() const { return start.size(); }
+  const char* c_name(std::size_t i) const { return bytes.data() + start[i]; }
+  std::string_view name(std::size_t i) const {
+    const std::size_t end = i + 1 < start.size() ? start[i + 1] : bytes.size();
+    return std::string_view(bytes.data() + start[i], end - start[i] - 1);
+  }
+};
+
 enum class HostOpenMode {
   kRead,       // existing file, reading
   kCreate,     // writing; created when missing, emptied when it exists
@@ -55,6 +79,18 @@ struct HostCalls {
   // cannot be examined, and a failure to read the directory itself, fail the whole call
   // with its code: a shorter list is never returned as complete.
   int (*list_dir)(const std::string& path, std::vector<HostDirEntry>* out);
+  // The names of the same entries, and what the directory says of each, without a stat per
+  // entry; fails as list_dir. Leaves the directory open in out->dir (closed with close).
+  int (*list_names)(const std::string& path, HostNames* out);
+  // The stat of entry i of a listing: 0, 2 when it is no entry (it went away, or it is a
+  // link that leads nowhere), or the failure's code. Called from several threads at once:
+  // it allocates nothing and never ends the run.
+  int (*stat_at)(const HostNames& names, std::size_t i, HostStat* out);
+  // Starts body(arg) on a thread of its own in *out: 0, 203 when memory ran out, or
+  // another code when no thread can be started now.
+  int (*start_thread)(std::thread* out, void (*body)(void*), void* arg);
+  // How many processors this process may run on (at least 1).
+  unsigned (*processors)();
   int (*open)(const std::string& path, HostOpenMode mode, HostHandle* out);
   // Reads up to `size` bytes; `*got` 0 means the end of the file.
   int (*read)(HostHandle handle, char* data, std::size_t size, std::size_t* got);
@@ -99,6 +135,9 @@ const HostCalls& DefaultHostCalls();
 
 // Ends the process through the table's exit_process; aborts should that entry return.
 [[noreturn]] void HostExit(int status);
+
+// The start_thread of both backends: a std::thread.
+int StartStdThread(std::thread* out, void (*body)(void*), void* arg);
 
 // Backend start-up: records argc/argv, installs the Ctrl-C handler and ignores SIGPIPE.
 void HostStartUp(int argc, char** argv);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/dir_listing.h"
 #include "platform/dos_names.h"
 #include "platform/wildcard.h"
 
@@ -104,11 +105,15 @@ int Step(HostPath* at, std::string_view part) {
   return 0;
 }
 
+// The entry of `names` that `pred` holds for, the first in byte order; names.size() when
+// there is none.
 template <typename Pred>
-const HostDirEntry* FirstByName(const std::vector<HostDirEntry>& entries, Pred pred) {
-  const HostDirEntry* best = nullptr;
-  for (const HostDirEntry& entry : entries) {
-    if (pred(entry) && (best == nullptr || entry.name < best->name)) best = &entry;
+std::size_t FirstByName(const HostNames& names, Pred pred) {
+  std::size_t best = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (pred(names.name(i)) && (best == names.size() || names.name(i) < names.name(best))) {
+      best = i;
+    }
   }
   return best;
 }
@@ -139,31 +144,38 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
   }
   // The other rules need the folder's names; a folder that cannot be read says nothing
   // about whether the name is there.
-  std::vector<HostDirEntry> entries;
-  if (const int code = Host().list_dir(dir, &entries); code != 0) return code;
-  const HostDirEntry* hit = FirstByName(
-      entries, [&](const HostDirEntry& e) { return EqualIgnoringAsciiCase(e.name, name); });
-  if (hit == nullptr) {
-    std::vector<std::string_view> names;
-    names.reserve(entries.size());
-    for (const HostDirEntry& entry : entries) names.push_back(entry.name);
-    const std::vector<std::string> dos_names = MakeDosNames(names);
+  OpenNames listing;
+  const HostNames& names = listing.names;
+  if (const int code = ReadNames(dir, &listing.names); code != 0) return code;
+  std::size_t hit = FirstByName(
+      names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); });
+  if (hit == names.size()) {
+    std::vector<DosName> dos_names;
+    MakeDosNames(names, &dos_names);
     const std::string upper = UpperAscii(name);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (dos_names[i] == upper && (hit == nullptr || entries[i].name < hit->name)) {
-        hit = &entries[i];
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (DosNameText(dos_names[i]) == upper && (hit == names.size() || names.name(i) < names.name(hit))) {
+        hit = i;
       }
     }
   }
   NameTemplate wanted;
-  if (hit == nullptr && MakeTemplate(name, &wanted)) {
-    hit = FirstByName(entries, [&](const HostDirEntry& e) {
+  if (hit == names.size() && MakeTemplate(name, &wanted)) {
+    hit = FirstByName(names, [&](std::string_view entry) {
       NameTemplate cut;
-      return MakeTemplate(e.name, &cut) && cut == wanted;
+      return MakeTemplate(entry, &cut) && cut == wanted;
     });
   }
-  if (hit == nullptr) return kFileNotFound;
-  *found = *hit;
+  if (hit == names.size()) return kFileNotFound;
+  // Only the entry found is examined; one that went away since is not there.
+  HostStat hit_stat;
+  if (!names.stat.empty()) {
+    hit_stat = names.stat[hit];
+  } else if (const int code = Host().stat_at(names, hit, &hit_stat); code != 0) {
+    return code;
+  }
+  found->name.assign(names.name(hit));
+  found->stat = hit_stat;
   return 0;
 }
 

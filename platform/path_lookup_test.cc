@@ -124,7 +124,7 @@ TEST_F(PathLookupTest, AFailureToLookIsNotAbsence) {
   static int list_code;
   // No name is found as written, so every lookup needs the folder's listing.
   Host().stat = [](const std::string&, HostStat*) { return kFileNotFound; };
-  Host().list_dir = [](const std::string&, std::vector<HostDirEntry>*) { return list_code; };
+  Host().list_names = [](const std::string&, HostNames*) { return list_code; };
   for (const int code : {5, 30, kHeapOverflow}) {
     list_code = code;
     HostDirEntry entry;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host.h"
@@ -33,24 +34,129 @@ std::size_t LastSeparator(std::string_view pattern) {
   return pos == std::string_view::npos ? 0 : pos + 1;
 }
 
+// Hidden, system and directory bits as the directory entry tells them, before a stat:
+// an entry they keep out cannot match and is not examined.
+std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
+  std::uint8_t attr = names.name(i).front() == '.' ? kAttrHidden : 0;
+  switch (names.kind[i]) {
+    case HostEntryKind::kDirectory: return attr | kAttrDirectory;
+    case HostEntryKind::kOther: return attr | kAttrSystem;
+    default: return attr;
+  }
+}
+
 // The one listed entry that the lookup found: its host name exactly, or, where the host
 // itself ignores letter case and answered for another spelling, the first listed name in
 // byte order that equals it ignoring case.
-std::size_t IndexOfFound(const std::vector<HostDirEntry>& entries, const std::string& found) {
-  std::size_t best = entries.size();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].name == found) return i;
-    if (EqualIgnoringAsciiCase(entries[i].name, found) &&
-        (best == entries.size() || entries[i].name < entries[best].name)) {
+std::size_t IndexOfFound(const HostNames& names, const std::string& found) {
+  std::size_t best = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names.name(i);
+    if (name == found) return i;
+    if (EqualIgnoringAsciiCase(name, found) && (best == names.size() || name < names.name(best))) {
       best = i;
     }
   }
   return best;
 }
 
+// The snapshot of a mask without wildcards: the entry that the lookup finds, if listed.
+int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t attr,
+               const HostNames& names, std::vector<FoundEntry>* snapshot) {
+  if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
+  HostDirEntry found;
+  const int code = LookupName(host_dir, mask, &found);
+  if (code == kFileNotFound) return kNoMoreFiles;
+  if (code != 0) return code;
+  const std::size_t single = IndexOfFound(names, found.name);
+  if (single == names.size()) return kNoMoreFiles;
+  const std::uint8_t entry_attr = AttributesOf(found.stat);
+  if (!Admitted(entry_attr, attr)) return kNoMoreFiles;
+  std::vector<DosName> dos_names;
+  MakeDosNames(names, &dos_names);
+  snapshot->push_back(FoundEntry{dos_names[single], found.stat.size, entry_attr});
+  return 0;
+}
+
+// A DOS name as two numbers that compare as the name does, and the position it stands for.
+struct SortKey {
+  std::uint64_t high;
+  std::uint32_t low;
+  std::uint32_t position;
+};
+
+std::uint64_t BigEndian(const char* bytes, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+SortKey KeyOf(const DosName& name, std::size_t position) {
+  return SortKey{BigEndian(name.data(), 8), static_cast<std::uint32_t>(BigEndian(name.data() + 8, 4)),
+                 static_cast<std::uint32_t>(position)};
+}
+
+DosName NameOf(const SortKey& key) {
+  DosName name;
+  for (std::size_t i = 0; i < 8; ++i) name[i] = static_cast<char>(key.high >> (56 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i) name[8 + i] = static_cast<char>(key.low >> (24 - 8 * i));
+  return name;
+}
+
+bool MatchesAll(const NameTemplate& wanted) {
+  return std::all_of(wanted.begin(), wanted.end(), [](char c) { return c == '?'; });
+}
+
+// The snapshot of a mask with wildcards: only entries whose DOS names match and whose
+// kind the attributes admit are examined. Their stats are made on other threads while
+// this one gives the DOS names and sorts them; a mask that any name matches starts the
+// stats even before the DOS names are known.
+int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listing,
+                 std::vector<FoundEntry>* snapshot) {
+  const HostNames& names = *listing;
+  const bool any_name = MatchesAll(wanted);
+  std::vector<DosName> dos_names;
+  if (!any_name) MakeDosNames(names, &dos_names);
+  std::vector<std::uint32_t> which;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!Admitted(KindAttributes(names, i), attr)) continue;
+    if (!any_name && !MatchesTemplate(wanted, PadDosName(DosNameText(dos_names[i])))) continue;
+    which.push_back(static_cast<std::uint32_t>(i));
+  }
+  StatRun run;
+  const bool with_threads = names.stat.empty();
+  if (with_threads) StartStats(names, which, StatThreads(which.size()), &run);
+  if (any_name) MakeDosNames(names, &dos_names);
+  std::vector<SortKey> order;
+  order.reserve(which.size());
+  for (std::size_t k = 0; k < which.size(); ++k) order.push_back(KeyOf(dos_names[which[k]], k));
+  std::vector<DosName>().swap(dos_names);
+  std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  if (with_threads) {
+    if (const int code = FinishStats(&run); code != 0) return code;
+    // The names are done with: their memory goes before the snapshot's comes.
+    std::string().swap(listing->bytes);
+    std::vector<std::uint32_t>().swap(listing->start);
+    std::vector<HostEntryKind>().swap(listing->kind);
+  }
+  snapshot->reserve(order.size());
+  for (const SortKey& key : order) {
+    const std::size_t k = key.position;
+    if (with_threads && run.gone[k] != 0) continue;
+    const HostStat& stat = with_threads ? run.stats[k] : names.stat[which[k]];
+    // The entry may have changed since it was listed: its stat decides.
+    const std::uint8_t entry_attr = AttributesOf(stat);
+    if (!Admitted(entry_attr, attr)) continue;
+    snapshot->push_back(FoundEntry{NameOf(key), stat.size, entry_attr});
+  }
+  return 0;
+}
+
 void TakeNext(SearchRec& rec) {
-  FoundEntry& entry = rec.snapshot[rec.next++];
-  rec.name = std::move(entry.name);
+  const FoundEntry& entry = rec.snapshot[rec.next++];
+  rec.name.assign(DosNameText(entry.name));
   rec.size = entry.size;
   rec.attr = entry.attr;
 }
@@ -77,36 +183,12 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   // There is no volume label to find.
   if (mask.empty() || attr == kAttrVolumeId) return kNoMoreFiles;
 
-  std::vector<HostDirEntry> entries;
-  if (const int code = Host().list_dir(host_dir, &entries); code != 0) return code;
-  // A mask without wildcards names exactly the one entry that the lookup finds.
-  std::size_t single = entries.size();
-  if (!wild) {
-    if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
-    HostDirEntry found;
-    const int code = LookupName(host_dir, mask, &found);
-    if (code == kFileNotFound) return kNoMoreFiles;
-    if (code != 0) return code;
-    single = IndexOfFound(entries, found.name);
-    if (single == entries.size()) return kNoMoreFiles;
-  }
-
-  std::vector<std::string_view> names;
-  names.reserve(entries.size());
-  for (const HostDirEntry& entry : entries) names.push_back(entry.name);
-  std::vector<std::string> dos_names = MakeDosNames(names);
-
+  OpenNames listing;
+  if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
   std::vector<FoundEntry> snapshot;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::uint8_t entry_attr = AttributesOf(entries[i].stat);
-    if (!Admitted(entry_attr, attr)) continue;
-    if (!wild ? i != single : !MatchesTemplate(wanted, PadDosName(dos_names[i]))) {
-      continue;
-    }
-    snapshot.push_back(FoundEntry{std::move(dos_names[i]), entries[i].stat.size, entry_attr});
-  }
-  std::sort(snapshot.begin(), snapshot.end(),
-            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
+                        : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
+  if (code != 0) return code;
   if (snapshot.empty()) return kNoMoreFiles;
   rec.snapshot = std::move(snapshot);
   rec.next = 0;

@@ -95,7 +95,7 @@ TEST_F(SearchTest, MaskWithoutWildcardsListsTheOneEntryFound) {
 TEST_F(SearchTest, AFolderThatCannotBeReadFailsTheSearch) {
   WriteBytes("a.txt", "");
   static int list_code;
-  Host().list_dir = [](const std::string&, std::vector<HostDirEntry>*) { return list_code; };
+  Host().list_names = [](const std::string&, HostNames*) { return list_code; };
   for (const int code : {5, 30, kHeapOverflow}) {
     list_code = code;
     EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));
