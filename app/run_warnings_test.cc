@@ -38,9 +38,9 @@ TEST_F(RunWarningsHostTest, ACatalogTheHostCannotReadIsNamedWithTheReason) {
   dos::testing::WriteBytes("locked/a.txt", "a");
   dos::testing::WriteBytes("look_cat.ini",
                            "[common]\r\nscreen=0\r\n[DIR1]\r\nCatalog=locked\r\nOutput=out.txt\r\n");
-  dos::Host().list_dir = [](const std::string& path, std::vector<dos::HostDirEntry>* out) {
+  dos::Host().list_names = [](const std::string& path, dos::HostNames* out) {
     if (path.ends_with("/locked")) return dos::kAccessDenied;
-    return dos::DefaultHostCalls().list_dir(path, out);
+    return dos::DefaultHostCalls().list_names(path, out);
   };
   RunState& run = listing::Run();
   run.ConfigBase = "look_cat";

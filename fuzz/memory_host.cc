@@ -63,6 +63,26 @@ int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
   return 0;
 }
 
+// The same entries with their stats, as a host that gives both at once.
+int ListNames(const std::string& path, dos::HostNames* out) {
+  *out = dos::HostNames{};
+  out->path = path;
+  std::vector<dos::HostDirEntry> entries;
+  if (const int code = ListDir(path, &entries); code != 0) return code;
+  for (const dos::HostDirEntry& entry : entries) {
+    out->start.push_back(static_cast<std::uint32_t>(out->bytes.size()));
+    out->bytes.append(entry.name.c_str(), entry.name.size() + 1);
+    out->kind.push_back(entry.stat.is_dir ? dos::HostEntryKind::kDirectory
+                                          : dos::HostEntryKind::kRegular);
+    out->stat.push_back(entry.stat);
+  }
+  return 0;
+}
+
+int StatAt(const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
+  return Stat(names.path + "/" + std::string(names.name(i)), out);
+}
+
 int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
   if (IsDir(path)) return dos::kAccessDenied;
   if (!IsDir(ParentOf(path))) return dos::kPathNotFound;
@@ -209,6 +229,8 @@ void InstallMemoryHost(MemoryHost* host) {
   dos::HostCalls& calls = dos::Host();
   calls.stat = Stat;
   calls.list_dir = ListDir;
+  calls.list_names = ListNames;
+  calls.stat_at = StatAt;
   calls.open = Open;
   calls.read = Read;
   calls.write = Write;

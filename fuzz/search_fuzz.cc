@@ -29,9 +29,15 @@
 
 namespace {
 
+struct Entry {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint8_t attr = 0;
+};
+
 struct Found {
   int code = 0;
-  std::vector<dos::FoundEntry> entries;
+  std::vector<Entry> entries;
 };
 
 Found Search(std::string_view pattern, std::uint8_t attr) {
@@ -119,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A volume-label search finds nothing.
     if (attr == dos::kAttrVolumeId) expected.clear();
     std::set<std::string> got;
-    for (const dos::FoundEntry& entry : found.entries) got.insert(entry.name);
+    for (const Entry& entry : found.entries) got.insert(entry.name);
     FUZZ_CHECK(got == expected);
     FUZZ_CHECK((found.code == 0) == !expected.empty());
   }

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host.h"
@@ -37,8 +39,11 @@ long g_allocation_at = 0;
 FaultPlan g_plan;
 dos::HostCalls g_real;
 
-// Counts the call and says whether it is the one to fail.
-bool Fails(const char* kind, const std::string& argument) {
+// Counts the call and says whether it is the one to fail. The entries of a large folder
+// are examined on several threads: one at a time here.
+std::mutex g_count_lock;
+bool Fails(const char* kind, std::string_view argument) {
+  const std::lock_guard<std::mutex> hold(g_count_lock);
   ++g_plan.calls;
   bool fails = g_plan.calls == g_plan.at;
   if (fails) {
@@ -47,8 +52,8 @@ bool Fails(const char* kind, const std::string& argument) {
     fails = std::strcmp(kind, g_plan.failed_kind) == 0;
   }
   if (g_plan.log != nullptr) {
-    std::fprintf(g_plan.log, "%ld %s%s %s\n", g_plan.calls, fails ? "!" : "", kind,
-                 argument.c_str());
+    std::fprintf(g_plan.log, "%ld %s%s %.*s\n", g_plan.calls, fails ? "!" : "", kind,
+                 static_cast<int>(argument.size()), argument.data());
   }
   return fails;
 }
@@ -64,6 +69,17 @@ int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
     return g_plan.code;
   }
   return g_real.list_dir(path, out);
+}
+int ListNames(const std::string& path, dos::HostNames* out) {
+  if (Fails("list_names", path)) {
+    out->path = path;
+    return g_plan.code;
+  }
+  return g_real.list_names(path, out);
+}
+int StatAt(const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
+  // Called on the threads of a large listing: nothing is allocated for the log line.
+  return Fails("stat_at", names.name(i)) ? g_plan.code : g_real.stat_at(names, i, out);
 }
 int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
   const char* kind = mode == dos::HostOpenMode::kRead     ? "open_read"
@@ -142,6 +158,8 @@ long Number(const char* name) {
   g_real = host;
   host.stat = Stat;
   host.list_dir = ListDir;
+  host.list_names = ListNames;
+  host.stat_at = StatAt;
   host.open = Open;
   host.read = Read;
   host.write = Write;
