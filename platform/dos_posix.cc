@@ -181,6 +181,19 @@ HostEntryKind KindOf(unsigned char type) {
   }
 }
 
+// Room for the names from the directory's own size, where the file system gives one that
+// bounds them (ext4: every entry takes its name and 8 bytes or more): growing by copies
+// would hold the names twice over at the end. Pages never written cost no memory.
+void ReserveFor(int dir_fd, HostNames* out) {
+  constexpr std::uint64_t kMostReserved = std::uint64_t{256} << 20;
+  struct stat st;
+  if (::fstat(dir_fd, &st) != 0 || st.st_size <= 0) return;
+  const std::uint64_t size = std::min(static_cast<std::uint64_t>(st.st_size), kMostReserved);
+  out->bytes.reserve(static_cast<std::size_t>(size));
+  out->start.reserve(static_cast<std::size_t>(size / 12));
+  out->kind.reserve(static_cast<std::size_t>(size / 12));
+}
+
 // Ctrl-C is looked at every so many entries of a long listing.
 constexpr std::size_t kPollEvery = 4096;
 
@@ -201,6 +214,7 @@ int PosixListNames(const std::string& path, HostNames* out) {
     if (read_fd >= 0) ::close(read_fd);
     return MapError(error, Direction::kRead, path);
   }
+  ReserveFor(dir_fd, out);
   int code = 0;
   for (std::size_t n = 1;; ++n) {
     if (n % kPollEvery == 0 && CtrlBreakRecorded()) {
