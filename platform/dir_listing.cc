@@ -77,7 +77,9 @@ void RecordFailure(StatJob& job, std::size_t k, int code) {
 void Work(void* arg) {
   StatJob& job = *static_cast<StatJob*>(arg);
   for (;;) {
-    if (job.failure.load(std::memory_order_relaxed) != kNoFailure || CtrlBreakRecorded()) {
+    // Ctrl-C stops the work as PollCtrlBreak would end the run: not once the run ends.
+    if (job.failure.load(std::memory_order_relaxed) != kNoFailure ||
+        (CtrlBreakRecorded() && !Terminating())) {
       return;
     }
     const std::size_t begin = job.next.fetch_add(kChunk, std::memory_order_relaxed);

@@ -217,7 +217,7 @@ int PosixListNames(const std::string& path, HostNames* out) {
   ReserveFor(dir_fd, out);
   int code = 0;
   for (std::size_t n = 1;; ++n) {
-    if (n % kPollEvery == 0 && CtrlBreakRecorded()) {
+    if (n % kPollEvery == 0 && CtrlBreakRecorded() && !Terminating()) {
       code = kGeneralFailure;
       break;
     }
