@@ -37,6 +37,8 @@ std::size_t LastSeparator(std::string_view pattern) {
 // Hidden, system and directory bits as the directory entry tells them, before a stat:
 // an entry they keep out cannot match and is not examined.
 std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
+  // A host that gives the stats with the names says what is hidden itself.
+  if (!names.stat.empty()) return AttributesOf(names.stat[i]);
   std::uint8_t attr = names.name(i).front() == '.' ? kAttrHidden : 0;
   switch (names.kind[i]) {
     case HostEntryKind::kDirectory: return attr | kAttrDirectory;
