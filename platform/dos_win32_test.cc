@@ -173,17 +173,6 @@ TEST_F(Win32HostTest, ListsLongUnicodeNamesWithHostAttributes) {
 }
 
 // A folder deeper than the host's classic 260-character limit still works.
-// Here a leading dot hides nothing: only the host's attribute does.
-TEST_F(Win32HostTest, SearchHidesByTheHostsAttributeOnly) {
-  dos::testing::WriteBytes(dir() / ".profile", "");
-  dos::testing::WriteBytes(dir() / "secret.txt", "");
-  ASSERT_TRUE(::SetFileAttributesW((dir() / "secret.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
-  SearchRec rec;
-  ASSERT_EQ(FindFirst("*.*", kAttrArchive, rec), 0);
-  EXPECT_EQ(rec.name, "PROFIL~1");
-  EXPECT_EQ(FindNext(rec), kNoMoreFiles);
-}
-
 TEST_F(Win32HostTest, PathsBeyondTheClassicLimit) {
   std::string deep = dir().string();
   std::wstring wide_deep = L"\\\\?\\" + dir().wstring();

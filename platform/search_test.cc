@@ -92,6 +92,24 @@ TEST_F(SearchTest, MaskWithoutWildcardsListsTheOneEntryFound) {
   for (const auto& c : cases) EXPECT_EQ(Names(c.mask, kAttrArchive), c.expected) << c.mask;
 }
 
+// A host that gives the stats with the names (Windows) says itself what is hidden: a
+// leading dot hides nothing there.
+TEST_F(SearchTest, StatsGivenWithTheNamesDecideWhatIsHidden) {
+  WriteBytes(".profile", "");
+  WriteBytes("secret.txt", "");
+  Host().list_names = [](const std::string& path, HostNames* out) {
+    const int code = DefaultHostCalls().list_names(path, out);
+    out->stat.assign(out->size(), HostStat());
+    for (std::size_t i = 0; i < out->size(); ++i) {
+      out->stat[i].is_regular = true;
+      out->stat[i].hidden = out->name(i) == "secret.txt";
+    }
+    return code;
+  };
+  EXPECT_EQ(Names("*.*", kAttrArchive), "PROFIL~1");
+  EXPECT_EQ(Names("*.*", kAttrAnyFile), "PROFIL~1 SECRET.TXT");
+}
+
 TEST_F(SearchTest, AFolderThatCannotBeReadFailsTheSearch) {
   WriteBytes("a.txt", "");
   static int list_code;
