@@ -46,9 +46,9 @@ TEST(RunWarningsTest, HelpArgumentsAndSectionNumbers) {
     const char* name;
     int number;
   };
-  const Case cases[] = {{"DIR1", 1},   {"dir12", 12}, {"Dir32767", 32767}, {"DIR99999", 99999},
-                        {"DIR0", 0},   {"DIR01", 0},  {"DIR", 0},          {"DIR1 ", 0},
-                        {" DIR1", 0},  {"DIRx", 0},   {"DIR123456", 0},    {"common", 0}};
+  const Case cases[] = {{"DIR1", 1},  {"dir12", 12}, {"Dir32767", 32767}, {"DIR99999", 99999},
+                        {"DIR0", 0},  {"DIR01", 0},  {"DIR", 0},          {"DIR1 ", 0},
+                        {" DIR1", 0}, {"DIRx", 0},   {"DIR123456", 0},    {"common", 0}};
   for (const Case& c : cases) EXPECT_EQ(SectionNumberOf(c.name), c.number) << c.name;
 }
 

@@ -14,19 +14,19 @@ namespace listing {
 // The run-wide options of section "common". The texts stay as the store returns them and
 // are only ever compared, byte for byte, with "1" and "0".
 struct RunOptionsRecord {
-  std::string screen = "1";    // exactly "1": each section's settings are echoed
-  std::string onefile = "0";   // "1": one shared report file; "0": one per section
+  std::string screen = "1";      // exactly "1": each section's settings are echoed
+  std::string onefile = "0";     // "1": one shared report file; "0": one per section
   std::string file = "dir.log";  // the shared report file, used under onefile "1"
-  std::string emptycat = "1";  // how a catalog without matching files is reported
-  std::string erase = "1";     // exactly "1": a report file without a block is deleted
-  std::int16_t countsec = 1;   // the numbered sections DIR1 up to DIRcountsec
+  std::string emptycat = "1";    // how a catalog without matching files is reported
+  std::string erase = "1";       // exactly "1": a report file without a block is deleted
+  std::int16_t countsec = 1;     // the numbered sections DIR1 up to DIRcountsec
 };
 
 struct RunState {
   RunOptionsRecord RunOptions;
-  std::string StartDir;    // the current directory, taken once; every default Catalog
-  std::string ConfigBase;  // the configuration path without its extension: every read's file
-  std::string ConfigName;  // ConfigBase + ".INI": tested for existence and shown
+  std::string StartDir;           // the current directory, taken once; every default Catalog
+  std::string ConfigBase;         // the configuration path without its extension: every read's file
+  std::string ConfigName;         // ConfigBase + ".INI": tested for existence and shown
   std::int16_t SectionNo = 0;     // the section being listed
   std::int16_t ListingCount = 0;  // catalog blocks written so far, in the whole run
   dos::TextFile ReportFile;       // the one report file object, renamed at every section

@@ -123,9 +123,9 @@ void WarnOfSearch(int code, const SectionSettings& settings, std::string_view pa
               "empty");
     return;
   }
-  const std::string problem =
-      code == dos::kPathNotFound ? "does not exist or is not a folder"
-                                 : "cannot be read (" + std::string(dos::ErrorText(code)) + ")";
+  const std::string problem = code == dos::kPathNotFound
+                                  ? "does not exist or is not a folder"
+                                  : "cannot be read (" + std::string(dos::ErrorText(code)) + ")";
   dos::Warn(section + " Catalog " + Quoted(settings.Catalog) + " " + problem +
             ": the report says it is empty");
 }

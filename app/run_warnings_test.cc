@@ -36,8 +36,8 @@ class RunWarningsHostTest : public dos::testing::ScratchDirTest {
 TEST_F(RunWarningsHostTest, ACatalogTheHostCannotReadIsNamedWithTheReason) {
   std::filesystem::create_directory("locked");
   dos::testing::WriteBytes("locked/a.txt", "a");
-  dos::testing::WriteBytes("look_cat.ini",
-                           "[common]\r\nscreen=0\r\n[DIR1]\r\nCatalog=locked\r\nOutput=out.txt\r\n");
+  dos::testing::WriteBytes(
+      "look_cat.ini", "[common]\r\nscreen=0\r\n[DIR1]\r\nCatalog=locked\r\nOutput=out.txt\r\n");
   dos::Host().list_names = [](const std::string& path, dos::HostNames* out) {
     if (path.ends_with("/locked")) return dos::kAccessDenied;
     return dos::DefaultHostCalls().list_names(path, out);

@@ -44,8 +44,7 @@ SectionSettings ReadSectionSettings(const std::string& section) {
   if (run.RunOptions.onefile == "1") {
     settings.Output = run.RunOptions.file;
   } else {
-    inistore::ReadIniString(run.ConfigBase, section, "Output", settings.Output,
-                            kDefaultOutput);
+    inistore::ReadIniString(run.ConfigBase, section, "Output", settings.Output, kDefaultOutput);
   }
   inistore::ReadIniString(run.ConfigBase, section, "Maska", settings.Maska, kDefaultMask);
   return settings;
@@ -71,8 +70,8 @@ void WriteDateHeader() {
 void OpenReportFile() {
   RunState& run = Run();
   const std::string& onefile = run.RunOptions.onefile;
-  const bool created = (onefile == "1" && run.SectionNo == 1) || onefile == "0" ||
-                       run.ListingCount == 0;
+  const bool created =
+      (onefile == "1" && run.SectionNo == 1) || onefile == "0" || run.ListingCount == 0;
   if (created) {
     dos::RewriteFile(run.ReportFile);
     dos::CheckIO(kReport);

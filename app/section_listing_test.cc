@@ -14,10 +14,8 @@ TEST(DateLineTest, DayPaddedWithABlankMonthWithAZero) {
     int year, month, day;
     const char* line;
   } cases[] = {
-      {1996, 1, 9, "Today is  9/01/1996"},
-      {2026, 12, 25, "Today is 25/12/2026"},
-      {2000, 3, 5, "Today is  5/03/2000"},
-      {10000, 10, 31, "Today is 31/10/10000"},
+      {1996, 1, 9, "Today is  9/01/1996"}, {2026, 12, 25, "Today is 25/12/2026"},
+      {2000, 3, 5, "Today is  5/03/2000"}, {10000, 10, 31, "Today is 31/10/10000"},
       {999, 7, 1, "Today is  1/07/ 999"},
   };
   for (const auto& c : cases) EXPECT_EQ(DateLine(c.year, c.month, c.day), c.line) << c.line;

@@ -72,10 +72,11 @@ int main(int argc, char** argv) {
   std::string value;
   const std::string last_section = "dir" + std::to_string(kSections);
   const double lookup = MedianMicros([&] {
-    for (int i = 0; i < 100; ++i) {
-      inistore::ReadIniString("BENCH", last_section, "owner", value, "");
-    }
-  }) / 100;
+                          for (int i = 0; i < 100; ++i) {
+                            inistore::ReadIniString("BENCH", last_section, "owner", value, "");
+                          }
+                        }) /
+                        100;
 
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < inistore::kMaxIniLines; ++i) {

@@ -1,8 +1,8 @@
 // Loading: the format rules of the reader, and the states a load leaves.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "inistore/ini_store.h"
 #include "inistore/ini_test_support.h"
@@ -44,8 +44,14 @@ TEST_F(LoadTest, FormatRules) {
       {"CR alone ends no line", cr_only, {joined.substr(0, 255)}},
       {"last line without LF", "a\nlast", {"a", "last"}},
       {"last line ends in CR", "a\nlast\r", {"a", "last"}},
-      {"Ctrl-Z mid-line", "k=1\nab\x1A" "cd\nz=2\n", {"k=1", "ab"}},
-      {"Ctrl-Z at a line start", "a\n\x1A" "b\n", {"a"}},
+      {"Ctrl-Z mid-line",
+       "k=1\nab\x1A"
+       "cd\nz=2\n",
+       {"k=1", "ab"}},
+      {"Ctrl-Z at a line start",
+       "a\n\x1A"
+       "b\n",
+       {"a"}},
       {"only Ctrl-Z", "\x1A\x1A", {}},
       {"empty file", "", {}},
       {"only line ends", "\n\n\r\n\r\r\n\n", {}},

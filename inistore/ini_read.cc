@@ -43,8 +43,7 @@ bool KeyMatches(std::string_view line, std::string_view upper_key) {
     return upper_key.size() == 1 && upper_key[0] == Store.IniCommentChar;
   }
   const std::size_t equals = line.find('=');
-  return EqualsUpper(equals == std::string_view::npos ? std::string_view{}
-                                                       : line.substr(0, equals),
+  return EqualsUpper(equals == std::string_view::npos ? std::string_view{} : line.substr(0, equals),
                      upper_key);
 }
 
@@ -112,9 +111,8 @@ std::int16_t FindIniKey(std::string_view section, std::string_view key, std::str
   return -1;
 }
 
-std::int16_t ReadIniString(std::string_view file, std::string_view section,
-                           std::string_view key, std::string& value,
-                           std::string_view default_value) {
+std::int16_t ReadIniString(std::string_view file, std::string_view section, std::string_view key,
+                           std::string& value, std::string_view default_value) {
   // Copies first: an argument may be a view of the value or of the store's own names.
   const std::string file_arg = dos::Cut(file, dos::kMaxFileName);
   const std::string section_arg = dos::Cut(section);
@@ -128,9 +126,8 @@ std::int16_t ReadIniString(std::string_view file, std::string_view section,
   return static_cast<std::int16_t>(value.size());
 }
 
-std::int16_t ReadIniInteger(std::string_view file, std::string_view section,
-                            std::string_view key, std::int16_t& value,
-                            std::int16_t default_value) {
+std::int16_t ReadIniInteger(std::string_view file, std::string_view section, std::string_view key,
+                            std::int16_t& value, std::int16_t default_value) {
   std::string text;
   const std::int16_t length =
       ReadIniString(file, section, key, text, std::to_string(default_value));

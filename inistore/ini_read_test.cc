@@ -1,10 +1,10 @@
 // Section and key lookup, the number rule and the two read operations.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "inistore/ini_store.h"
 #include "inistore/ini_test_support.h"
@@ -39,9 +39,9 @@ TEST_F(FindIniSectionTest, HeaderNamesAndRanges) {
     int start, end;
   };
   const Case cases[] = {
-      {"common", true, 1, 3},   {"COMMON", true, 1, 3},  {"CoMmOn", true, 1, 3},
-      {"DIR1", false, 12, 12},  {" DIR1 ", true, 3, 4},  {"DIR2", false, 12, 12},
-      {"[DIR2", false, 12, 12}, {"dir3", true, 6, 7},    {"lead", false, 12, 12},
+      {"common", true, 1, 3},   {"COMMON", true, 1, 3},   {"CoMmOn", true, 1, 3},
+      {"DIR1", false, 12, 12},  {" DIR1 ", true, 3, 4},   {"DIR2", false, 12, 12},
+      {"[DIR2", false, 12, 12}, {"dir3", true, 6, 7},     {"lead", false, 12, 12},
       {"\xE4X", true, 10, 11},  {"\xC4x", false, 12, 12}, {"last", true, 11, 11},
       {"", false, 12, 12},      {"nope", false, 12, 12},
   };
@@ -85,11 +85,16 @@ TEST(SplitIniLineTest, KeysAndValues) {
     const char* value;  // the value after the split; it starts as "old"
   };
   const Case cases[] = {
-      {"key=value", "key", "value"},  {"k = v ", "k ", " v "},
-      {"a=b=c", "a", "b=c"},          {"=lead", "", "lead"},
-      {"empty=", "empty", ""},        {"no equals", "", "no equals"},
-      {"[S]", "", "[S]"},             {"; k=v", ";", "old"},
-      {";", ";", "old"},              {" ;x=1", " ;x", "1"},
+      {"key=value", "key", "value"},
+      {"k = v ", "k ", " v "},
+      {"a=b=c", "a", "b=c"},
+      {"=lead", "", "lead"},
+      {"empty=", "empty", ""},
+      {"no equals", "", "no equals"},
+      {"[S]", "", "[S]"},
+      {"; k=v", ";", "old"},
+      {";", ";", "old"},
+      {" ;x=1", " ;x", "1"},
   };
   for (const Case& c : cases) {
     std::string value = "old";
@@ -150,8 +155,7 @@ TEST_F(FindIniKeyTest, Table) {
   };
   for (const Case& c : cases) {
     std::string value = "old";
-    EXPECT_EQ(FindIniKey(c.section, c.key, value), c.pos)
-        << "[" << c.section << "] " << c.key;
+    EXPECT_EQ(FindIniKey(c.section, c.key, value), c.pos) << "[" << c.section << "] " << c.key;
     EXPECT_EQ(value, c.value) << "[" << c.section << "] " << c.key;
   }
   std::string value;
@@ -181,15 +185,14 @@ TEST_F(ReadIniStringTest, ValuesAndDefaultsFromTheFile) {
     const char* value;
   };
   const Case cases[] = {
-      {"common", "screen", "0", "1"},     {"COMMON", "SCREEN", "0", "1"},
-      {"common", "file", "x", ""},        {"common", "erase", "0", "0"},
+      {"common", "screen", "0", "1"},       {"COMMON", "SCREEN", "0", "1"},
+      {"common", "file", "x", ""},          {"common", "erase", "0", "0"},
       {"dir1", "catalog", "", " C:\\DATA"}, {"DIR2", "Catalog", "C:\\", "C:\\"},
       {"common", "countsec", "", ""},
   };
   for (const Case& c : cases) {
     std::string value = "garbage";
-    const std::int16_t length =
-        ReadIniString("C:\\PROGS\\LOOK", c.section, c.key, value, c.dflt);
+    const std::int16_t length = ReadIniString("C:\\PROGS\\LOOK", c.section, c.key, value, c.dflt);
     EXPECT_EQ(value, c.value) << c.section << "/" << c.key;
     EXPECT_EQ(length, static_cast<std::int16_t>(value.size())) << c.section << "/" << c.key;
   }
@@ -277,11 +280,21 @@ TEST_F(ReadIniIntegerTest, LowSixteenBitsOrTheDefault) {
     std::int16_t length;
   };
   const Case cases[] = {
-      {"42", 7, 42, 2},       {"  42", 7, 42, 4},     {"42 ", 7, 7, 3},
-      {"", 7, 7, 0},          {"$1F", 7, 31, 3},      {"65535", 7, -1, 5},
-      {"$FFFF", 7, -1, 5},    {"65536", 7, 0, 5},     {"-32769", 7, 32767, 6},
-      {"$12345678", 7, 0x5678, 9}, {"x", -3, -3, 1},  {nullptr, 1, 1, 1},
-      {nullptr, -5, -5, 2},   {nullptr, 0, 0, 1},     {nullptr, -32768, -32768, 6},
+      {"42", 7, 42, 2},
+      {"  42", 7, 42, 4},
+      {"42 ", 7, 7, 3},
+      {"", 7, 7, 0},
+      {"$1F", 7, 31, 3},
+      {"65535", 7, -1, 5},
+      {"$FFFF", 7, -1, 5},
+      {"65536", 7, 0, 5},
+      {"-32769", 7, 32767, 6},
+      {"$12345678", 7, 0x5678, 9},
+      {"x", -3, -3, 1},
+      {nullptr, 1, 1, 1},
+      {nullptr, -5, -5, 2},
+      {nullptr, 0, 0, 1},
+      {nullptr, -32768, -32768, 6},
   };
   for (const Case& c : cases) {
     if (c.text == nullptr) {

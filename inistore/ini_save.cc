@@ -124,8 +124,8 @@ void IniExitHook() {
       WriteIniString(Store.IniFileName, kIniNill, kIniNill, kIniNill) == 0) {
     // The run changed nothing, yet the file is not the one the user wrote: say so, and
     // where the user's own file is.
-    std::string text = "the configuration " + Store.IniSavedName +
-                       " was written back in normal form";
+    std::string text =
+        "the configuration " + Store.IniSavedName + " was written back in normal form";
     text += Store.IniSavedBakName.empty()
                 ? std::string("; there was no previous file")
                 : "; the previous file is kept as " + Store.IniSavedBakName;

@@ -1,11 +1,11 @@
 // SaveIniFile: the bytes it writes, the rotation of the three files and every failing
 // step; the refused saves; InitIniStore and IniExitHook.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "inistore/ini_store.h"
 #include "inistore/ini_test_support.h"
@@ -22,7 +22,8 @@ using testing::WriteBytes;
 using Files = std::map<std::string, std::string>;
 
 bool EndsWith(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 class SaveTest : public IniStoreTest {
@@ -62,7 +63,7 @@ TEST_F(SaveTest, WritesTheNormalForm) {
     UseLines(c.lines);
     EXPECT_EQ(Save(), 0);
     EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", c.bytes}}));  // no backup of a missing file
-    EXPECT_EQ(HeldLines(), c.lines);                        // still loaded
+    EXPECT_EQ(HeldLines(), c.lines);                       // still loaded
   }
 }
 
@@ -80,14 +81,17 @@ TEST_F(SaveTest, RotatesConfigurationBackupAndTemporaryFile) {
 TEST_F(SaveTest, LoadAndSaveGiveTheNormalFormAndAByteForByteBackup) {
   std::string messy = "; comment before the first header\r\n\r\n[common] ; opts\r\nscreen=1\n";
   messy += "\n\n   \nodd=a\rb\r\nlong=" + std::string(300, 'L') + "\r\n[DIR1]\r\n";
-  messy += "Catalog=C:\\X\r\n\x1A" "after=ctrl-z\r\n";
+  messy +=
+      "Catalog=C:\\X\r\n\x1A"
+      "after=ctrl-z\r\n";
   WriteBytes("CFG.INI", messy);
   std::string value;
   ReadIniString("CFG", "common", "screen", value, "0");
   EXPECT_EQ(Save(), 0);
-  const std::string normal = "; comment before the first header\r\n\r\n[common] ; opts\r\n"
-                             "screen=1\r\n   \r\nodd=ab\r\nlong=" + std::string(250, 'L') +
-                             "\r\n\r\n[DIR1]\r\nCatalog=C:\\X\r\n";
+  const std::string normal =
+      "; comment before the first header\r\n\r\n[common] ; opts\r\n"
+      "screen=1\r\n   \r\nodd=ab\r\nlong=" +
+      std::string(250, 'L') + "\r\n\r\n[DIR1]\r\nCatalog=C:\\X\r\n";
   EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", normal}, {"CFG.BAK", messy}}));
 }
 
@@ -181,11 +185,11 @@ TEST_F(SaveTest, FlushingOrClosingTheTemporaryFileFails) {
     void (*inject)();
   };
   const Case cases[] = {
-      {"last block", [] {
-         dos::Host().write = [](dos::HostHandle, const char*, std::size_t) { return 101; };
-       }},
+      {"last block",
+       [] { dos::Host().write = [](dos::HostHandle, const char*, std::size_t) { return 101; }; }},
       {"sync", [] { dos::Host().sync = [](dos::HostHandle) { return dos::kWriteFault; }; }},
-      {"close", [] {
+      {"close",
+       [] {
          dos::Host().close = [](dos::HostHandle handle) {
            dos::DefaultHostCalls().close(handle);
            return dos::kGeneralFailure;
@@ -218,7 +222,8 @@ TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
       {"deleting the backup",
        [] { dos::Host().remove = [](const std::string&) { return dos::kAccessDenied; }; },
        {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older backup\r\n"}, {"CFG.TMP", tmp}}},
-      {"a read-only backup", [] { dos::testing::MakeReadOnly("CFG.BAK"); },
+      {"a read-only backup",
+       [] { dos::testing::MakeReadOnly("CFG.BAK"); },
        {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older backup\r\n"}, {"CFG.TMP", tmp}}},
       {"renaming the configuration to the backup",
        [] {
@@ -300,8 +305,8 @@ TEST_F(ExitHookTest, SavesALoadedStoreAndReleasesIt) {
   ReadIniString("C:\\ELSEWHERE\\cfg.ext", "A", "x", value, "");
   IniExitHook();
   EXPECT_FALSE(Store.IniLines.has_value());
-  EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", "[A]\r\nx=1\r\n\r\n[B]\r\n"},
-                               {"CFG.BAK", "[A]\nx=1\n\n[B]\n"}}));
+  EXPECT_EQ(DirFiles(),
+            (Files{{"CFG.INI", "[A]\r\nx=1\r\n\r\n[B]\r\n"}, {"CFG.BAK", "[A]\nx=1\n\n[B]\n"}}));
 }
 
 TEST_F(ExitHookTest, TakesItselfOffTheChainBeforeItSaves) {

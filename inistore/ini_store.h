@@ -67,8 +67,8 @@ inline constexpr std::string_view kIniNill = "NILL";
 // the store holds or answers changes because of it; with no known sections it says
 // nothing.
 struct IniKnownSection {
-  std::string name;       // the section's name; for numbered sections their prefix ("DIR")
-  bool numbered = false;  // the name followed by a decimal number from 1, no leading zero
+  std::string name;               // the section's name; for numbered sections their prefix ("DIR")
+  bool numbered = false;          // the name followed by a decimal number from 1, no leading zero
   std::vector<std::string> keys;  // compared ignoring ASCII letter case
 };
 
@@ -124,17 +124,15 @@ bool FileExists(std::string_view name);
 // `value`, 0 to 255. First the file switch (IniFileSwitch), then SetIniFileNames with
 // `file`, then a load when the store is unloaded. `file` is cut to 255 characters and only
 // its name part matters; section, key and default are cut to 255.
-std::int16_t ReadIniString(std::string_view file, std::string_view section,
-                           std::string_view key, std::string& value,
-                           std::string_view default_value);
+std::int16_t ReadIniString(std::string_view file, std::string_view section, std::string_view key,
+                           std::string& value, std::string_view default_value);
 
 // As ReadIniString with the decimal text of `default_value` as the default; `value`
 // becomes the text converted by the number rule (ParseIniNumber), its low 16 bits taken as
 // a signed number, or `default_value` when the text is no number. Returns the length of
 // the text found (or of the default's text); a failed conversion does not change it.
-std::int16_t ReadIniInteger(std::string_view file, std::string_view section,
-                            std::string_view key, std::int16_t& value,
-                            std::int16_t default_value);
+std::int16_t ReadIniInteger(std::string_view file, std::string_view section, std::string_view key,
+                            std::int16_t& value, std::int16_t default_value);
 
 // The store's one update operation; the first rule whose test holds is applied:
 //  1. section, key and value all "NILL" in any letter case: SaveIniFile;
@@ -149,8 +147,8 @@ std::int16_t ReadIniInteger(std::string_view file, std::string_view section,
 // and keys are no error. Returns 0 when a save was requested and succeeded, -1 in every
 // other case, a successful set or delete included. The file switch and a load come first,
 // as in ReadIniString; all arguments are copied first, so IniFileName may be passed.
-std::int16_t WriteIniString(std::string_view file, std::string_view section,
-                            std::string_view key, std::string_view value);
+std::int16_t WriteIniString(std::string_view file, std::string_view section, std::string_view key,
+                            std::string_view value);
 
 // Releases the store: frees every line and the list (the store becomes unloaded) and
 // clears IniLoadFailed, IniSaveFailed and IniLoadComplete. The file names and the section

@@ -1,10 +1,11 @@
 // File names, the name part, the file switch and FileExists.
-#include <filesystem>
-#include <string>
+#include "inistore/ini_store.h"
 
 #include <gtest/gtest.h>
 
-#include "inistore/ini_store.h"
+#include <filesystem>
+#include <string>
+
 #include "inistore/ini_test_support.h"
 
 namespace inistore {
@@ -79,11 +80,16 @@ TEST(IniSiblingNameTest, TakesTheHostSpellingAndTheExtensionsCase) {
     const char* bak;
   };
   const Case cases[] = {
-      {"look_cat.ini", "look_cat.bak"}, {"Look_Cat.Ini", "Look_Cat.BAK"},
-      {"LOOK_CAT.INI", "LOOK_CAT.BAK"}, {"look_cat.INI", "look_cat.BAK"},
-      {"Site.ini", "Site.bak"},         {"verylongname.ini", "verylongname.bak"},
-      {"a.b.ini", "a.b.bak"},           {"noext", "noext.BAK"},
-      {"x.1", "x.BAK"},                 {"caf\xC3\xA9.ini", "caf\xC3\xA9.bak"},
+      {"look_cat.ini", "look_cat.bak"},
+      {"Look_Cat.Ini", "Look_Cat.BAK"},
+      {"LOOK_CAT.INI", "LOOK_CAT.BAK"},
+      {"look_cat.INI", "look_cat.BAK"},
+      {"Site.ini", "Site.bak"},
+      {"verylongname.ini", "verylongname.bak"},
+      {"a.b.ini", "a.b.bak"},
+      {"noext", "noext.BAK"},
+      {"x.1", "x.BAK"},
+      {"caf\xC3\xA9.ini", "caf\xC3\xA9.bak"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IniSiblingName(c.host_name, "BAK"), c.bak) << c.host_name;

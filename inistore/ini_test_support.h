@@ -2,10 +2,10 @@
 // and a store put together from lines in memory.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "inistore/ini_store.h"
 #include "platform/test_support.h"

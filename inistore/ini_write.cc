@@ -51,8 +51,8 @@ void SetKey(std::string_view section, std::string_view key, std::string_view val
 
 }  // namespace
 
-std::int16_t WriteIniString(std::string_view file, std::string_view section,
-                            std::string_view key, std::string_view value) {
+std::int16_t WriteIniString(std::string_view file, std::string_view section, std::string_view key,
+                            std::string_view value) {
   // Copies first: the exit hook passes IniFileName, which SetIniFileNames overwrites.
   const std::string file_arg = dos::Cut(file, dos::kMaxFileName);
   const std::string section_arg = dos::Cut(section);

@@ -60,9 +60,7 @@ void LineList::Release() {
   capacity_ = 0;
 }
 
-void LineList::IndexError() {
-  dos::RunError(kListIndexError, "addressing a configuration line");
-}
+void LineList::IndexError() { dos::RunError(kListIndexError, "addressing a configuration line"); }
 
 // Grows the slot array by exactly one slot when it is full.
 void LineList::MakeRoom() {

@@ -1,10 +1,10 @@
 #include "inistore/line_list.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace inistore {
 namespace {

@@ -74,8 +74,7 @@ int HostNameOf(std::string_view path, std::string* name) {
       best = &entry;
       break;
     }
-    if (EqualIgnoringAsciiCase(entry.name, found) &&
-        (best == nullptr || entry.name < best->name)) {
+    if (EqualIgnoringAsciiCase(entry.name, found) && (best == nullptr || entry.name < best->name)) {
       best = &entry;
     }
   }
@@ -89,8 +88,7 @@ bool SameHostEntry(std::string_view a, std::string_view b) {
   if (ResolvePath(a, &first) != 0 || ResolvePath(b, &second) != 0) return false;
   if (!first.exists || !second.exists) return false;
   if (first.stat.file_id != 0 && second.stat.file_id != 0) {
-    return first.stat.device == second.stat.device &&
-           first.stat.file_id == second.stat.file_id;
+    return first.stat.device == second.stat.device && first.stat.file_id == second.stat.file_id;
   }
   // A host that does not number its entries ignores letter case in its names.
   return EqualIgnoringAsciiCase(first.host_path, second.host_path);

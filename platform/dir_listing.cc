@@ -143,8 +143,8 @@ unsigned StatThreads(std::size_t count) {
   return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxThreads, by_size}));
 }
 
-void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which,
-                unsigned threads, StatRun* run) {
+void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                StatRun* run) {
   run->stats.assign(which.size(), HostStat());
   run->gone.assign(which.size(), 0);
   auto job = std::make_unique<StatJob>();
@@ -189,8 +189,8 @@ int FinishStats(StatRun* run) {
   return failure == kNoFailure ? 0 : static_cast<int>(failure & 0xFFFFu);
 }
 
-int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which,
-                unsigned threads, std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone) {
+int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone) {
   StatRun run;
   StartStats(names, which, threads, &run);
   const int code = FinishStats(&run);

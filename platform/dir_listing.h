@@ -48,8 +48,8 @@ struct StatRun {
 
 // Starts `threads` - 1 threads on the work; FinishStats must follow. Memory running out on
 // the calling thread before FinishStats ends the run with 203 only after the threads end.
-void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which,
-                unsigned threads, StatRun* run);
+void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                StatRun* run);
 // The calling thread takes its share, then waits for the others. Returns 0 or the code of
 // the first failing entry in the order of `which`, whatever the number of threads; the
 // stats are then incomplete. Every thread has ended when it returns; then a recorded
@@ -57,7 +57,7 @@ void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which,
 int FinishStats(StatRun* run);
 
 // StartStats and FinishStats with nothing in between.
-int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which,
-                unsigned threads, std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone);
+int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone);
 
 }  // namespace dos

@@ -82,10 +82,9 @@ TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
     const int one = StatEntries(names, which, 1, &one_stats, &one_gone);
     EXPECT_EQ(one, c.expected);
     for (const bool starts : {true, false}) {
-      Host().start_thread = starts ? DefaultHostCalls().start_thread
-                                   : [](std::thread*, void (*)(void*), void*) {
-                                       return kGeneralFailure;
-                                     };
+      Host().start_thread =
+          starts ? DefaultHostCalls().start_thread
+                 : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
       std::vector<HostStat> stats;
       std::vector<std::uint8_t> gone;
       EXPECT_EQ(StatEntries(names, which, 8, &stats, &gone), one) << c.first << " " << starts;

@@ -20,7 +20,7 @@ namespace dos {
 
 // ---- Limits of the system ------------------------------------------------------------
 
-inline constexpr std::size_t kMaxText = 255;      // every string
+inline constexpr std::size_t kMaxText = 255;  // every string
 // A file name or a search pattern is a text like any other. The DOS tool held them in
 // 79 characters; on today's hosts a longer path is ordinary, and cutting it would write a
 // report under another name or miss a file that is there, so names are used whole.
@@ -80,8 +80,7 @@ int PendingIOCode();
 // Fail-fast style: when a code is pending, ends the run at once as a run-time error with
 // that code. `what` names the object for the diagnostic ("report file", "configuration
 // file"); the reported place is taken from the failed operation and the caller's line.
-void CheckIO(std::string_view what = {},
-             SourceLine where = SourceLine::Current());
+void CheckIO(std::string_view what = {}, SourceLine where = SourceLine::Current());
 
 // ---- Termination ---------------------------------------------------------------------
 

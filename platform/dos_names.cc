@@ -41,7 +41,8 @@ AliasParts SplitForAlias(std::string_view host) {
   std::string_view base = has_ext ? host.substr(0, dot) : host;
   AliasParts parts;
   if (has_ext) {
-    for (char c : CutAtCharacter(host.substr(dot + 1), 3)) parts.ext[parts.ext_size++] = CleanChar(c);
+    for (char c : CutAtCharacter(host.substr(dot + 1), 3))
+      parts.ext[parts.ext_size++] = CleanChar(c);
   }
   const std::size_t first = base.find_first_not_of('.');
   base = first == std::string_view::npos ? std::string_view() : base.substr(first);
@@ -62,7 +63,8 @@ AliasParts SplitForAlias(std::string_view host) {
 DosName AliasFor(const AliasParts& parts, unsigned n) {
   char number[16];
   std::size_t digits = 0;
-  for (unsigned rest = n; rest > 0 || digits == 0; rest /= 10) number[digits++] = static_cast<char>('0' + rest % 10);
+  for (unsigned rest = n; rest > 0 || digits == 0; rest /= 10)
+    number[digits++] = static_cast<char>('0' + rest % 10);
   char text[32];
   std::size_t size = parts.NameCut(digits < 7 ? 7 - digits : 0);
   std::memcpy(text, parts.name, size);
@@ -162,7 +164,9 @@ class TakenNames {
   }
   bool Empty(std::size_t slot) const { return slots_[slot] == kEmpty; }
   std::uint32_t At(std::size_t slot) const { return slots_[slot] & position_mask_; }
-  void Put(std::size_t slot, std::uint32_t position) { Put(slot, position, Hash(names_[position])); }
+  void Put(std::size_t slot, std::uint32_t position) {
+    Put(slot, position, Hash(names_[position]));
+  }
   void Put(std::size_t slot, std::uint32_t position, std::uint64_t hash) {
     const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 40) & tag_mask_;
     slots_[slot] = position_bits_ >= 32 ? position : tag << position_bits_ | position;
@@ -395,8 +399,6 @@ std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_
   return dos_names;
 }
 
-void MakeDosNames(const HostNames& names, std::vector<DosName>* out) {
-  BuildDosNames(names, out);
-}
+void MakeDosNames(const HostNames& names, std::vector<DosName>* out) { BuildDosNames(names, out); }
 
 }  // namespace dos

@@ -1,9 +1,11 @@
 // The POSIX backend of the host calls. Drive C: is the host's root; every error number is
 // turned into a DOS code by MapError alone.
+#include "platform/dos_posix.h"
+
 #include <dirent.h>
-#include <sched.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -20,7 +22,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_posix.h"
 #include "platform/host.h"
 
 namespace dos {
@@ -173,11 +174,15 @@ int PosixListDir(const std::string& path, std::vector<HostDirEntry>* out) {
 
 HostEntryKind KindOf(unsigned char type) {
   switch (type) {
-    case DT_REG: return HostEntryKind::kRegular;
-    case DT_DIR: return HostEntryKind::kDirectory;
+    case DT_REG:
+      return HostEntryKind::kRegular;
+    case DT_DIR:
+      return HostEntryKind::kDirectory;
     case DT_LNK:
-    case DT_UNKNOWN: return HostEntryKind::kUnknown;
-    default: return HostEntryKind::kOther;
+    case DT_UNKNOWN:
+      return HostEntryKind::kUnknown;
+    default:
+      return HostEntryKind::kOther;
   }
 }
 
@@ -269,9 +274,15 @@ unsigned PosixProcessors() {
 int PosixOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
   int flags = O_CLOEXEC;
   switch (mode) {
-    case HostOpenMode::kRead: flags |= O_RDONLY; break;
-    case HostOpenMode::kCreate: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case HostOpenMode::kReadWrite: flags |= O_RDWR; break;
+    case HostOpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case HostOpenMode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case HostOpenMode::kReadWrite:
+      flags |= O_RDWR;
+      break;
   }
   for (;;) {
     const int fd = ::open(path.c_str(), flags, 0666);
@@ -466,13 +477,32 @@ void OnInterrupt(int) { RecordCtrlBreak(); }
 
 const HostCalls& DefaultHostCalls() {
   static const HostCalls calls = {
-      PosixStat,        PosixListDir,       PosixListNames,     PosixStatAt,
-      StartStdThread,   PosixProcessors,    PosixOpen,          PosixRead,
-      PosixWrite,       PosixSeek,          PosixFileSize,      PosixTruncate,
-      PosixSync,        PosixClose,         PosixRemove,        PosixRename,
-      PosixDriveRoot,   PosixCurrentDirHost, PosixCurrentDirDos, PosixProgramPathDos,
-      PosixCommandTail, PosixToday,         PosixStdHandle,     PosixDiagnostic,
-      posix::HostErrorText, PosixExit,
+      PosixStat,
+      PosixListDir,
+      PosixListNames,
+      PosixStatAt,
+      StartStdThread,
+      PosixProcessors,
+      PosixOpen,
+      PosixRead,
+      PosixWrite,
+      PosixSeek,
+      PosixFileSize,
+      PosixTruncate,
+      PosixSync,
+      PosixClose,
+      PosixRemove,
+      PosixRename,
+      PosixDriveRoot,
+      PosixCurrentDirHost,
+      PosixCurrentDirDos,
+      PosixProgramPathDos,
+      PosixCommandTail,
+      PosixToday,
+      PosixStdHandle,
+      PosixDiagnostic,
+      posix::HostErrorText,
+      PosixExit,
   };
   return calls;
 }

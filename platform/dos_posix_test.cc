@@ -16,14 +16,14 @@ TEST(PosixErrorMapTest, HostErrorsBecomeDosCodes) {
     Direction direction;
     int code;
   } cases[] = {
-      {ENOTDIR, Direction::kOther, kPathNotFound}, {EACCES, Direction::kOther, kAccessDenied},
-      {EPERM, Direction::kOther, kAccessDenied},   {EISDIR, Direction::kWrite, kAccessDenied},
-      {EBUSY, Direction::kOther, kAccessDenied},   {EMFILE, Direction::kRead, kTooManyOpenFiles},
+      {ENOTDIR, Direction::kOther, kPathNotFound},   {EACCES, Direction::kOther, kAccessDenied},
+      {EPERM, Direction::kOther, kAccessDenied},     {EISDIR, Direction::kWrite, kAccessDenied},
+      {EBUSY, Direction::kOther, kAccessDenied},     {EMFILE, Direction::kRead, kTooManyOpenFiles},
       {ENFILE, Direction::kRead, kTooManyOpenFiles}, {ENOSPC, Direction::kWrite, kDiskWriteError},
-      {EDQUOT, Direction::kWrite, kDiskWriteError}, {EROFS, Direction::kWrite, kWriteProtected},
-      {EIO, Direction::kWrite, kWriteFault},       {EIO, Direction::kRead, kReadFault},
-      {ENODEV, Direction::kOther, kDriveNotReady}, {EPIPE, Direction::kWrite, kWriteFault},
-      {EINVAL, Direction::kOther, kGeneralFailure}, {ENOENT, Direction::kRead, kFileNotFound},
+      {EDQUOT, Direction::kWrite, kDiskWriteError},  {EROFS, Direction::kWrite, kWriteProtected},
+      {EIO, Direction::kWrite, kWriteFault},         {EIO, Direction::kRead, kReadFault},
+      {ENODEV, Direction::kOther, kDriveNotReady},   {EPIPE, Direction::kWrite, kWriteFault},
+      {EINVAL, Direction::kOther, kGeneralFailure},  {ENOENT, Direction::kRead, kFileNotFound},
       {ENOMEM, Direction::kOther, kHeapOverflow},
   };
   for (const auto& c : cases) EXPECT_EQ(MapError(c.error, c.direction), c.code) << c.error;

@@ -148,10 +148,10 @@ const char* HostErrorText(int code) {
   g_last_error = 0;
   if (!same) return nullptr;
   static char text[256];
-  DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, error, 0, text, sizeof text, nullptr);
-  while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' ||
-                      text[size - 1] == '.' || text[size - 1] == ' ')) {
+  DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                error, 0, text, sizeof text, nullptr);
+  while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == '.' ||
+                      text[size - 1] == ' ')) {
     --size;
   }
   text[size] = '\0';
@@ -331,8 +331,7 @@ int ListWithStats(const std::string& path, Add add) {
   pattern += L'*';
   WIN32_FIND_DATAW data;
   const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                         FindExSearchNameMatch, nullptr,
-                                         FIND_FIRST_EX_LARGE_FETCH);
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     // An empty root has not even "." to list.
@@ -655,12 +654,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 const HostCalls& DefaultHostCalls() {
   static const HostCalls calls = {
-      WinStat,           WinListDir,     WinListNames, WinStatAt,         StartStdThread,
-      WinProcessors,     WinOpen,           WinRead,        WinWrite,
-      WinSeek,           WinFileSize,    WinTruncate,  WinSync,           WinClose,
-      WinRemove,         WinRename,      WinDriveRoot, WinCurrentDirHost, WinCurrentDirDos,
-      WinProgramPathDos, WinCommandTail, WinToday,     WinStdHandle,      WinDiagnostic,
-      win32::HostErrorText, WinExit,
+      WinStat,        WinListDir,   WinListNames,      WinStatAt,        StartStdThread,
+      WinProcessors,  WinOpen,      WinRead,           WinWrite,         WinSeek,
+      WinFileSize,    WinTruncate,  WinSync,           WinClose,         WinRemove,
+      WinRename,      WinDriveRoot, WinCurrentDirHost, WinCurrentDirDos, WinProgramPathDos,
+      WinCommandTail, WinToday,     WinStdHandle,      WinDiagnostic,    win32::HostErrorText,
+      WinExit,
   };
   return calls;
 }

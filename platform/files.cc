@@ -152,12 +152,12 @@ struct OpenRule {
   bool to_end;            // positioned for appending (after the Ctrl-Z cut)
 };
 
-constexpr OpenRule kRewrite{internal::kFnCreate, "creating", Mode::kOutput,
-                            HostOpenMode::kCreate, false, true, false};
-constexpr OpenRule kReset{internal::kFnOpen, "opening", Mode::kInput,
-                          HostOpenMode::kRead, true, false, false};
-constexpr OpenRule kAppend{internal::kFnOpen, "appending to", Mode::kOutput,
-                           HostOpenMode::kReadWrite, true, true, true};
+constexpr OpenRule kRewrite{
+    internal::kFnCreate, "creating", Mode::kOutput, HostOpenMode::kCreate, false, true, false};
+constexpr OpenRule kReset{
+    internal::kFnOpen, "opening", Mode::kInput, HostOpenMode::kRead, true, false, false};
+constexpr OpenRule kAppend{
+    internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};
 
 void OpenText(TextFile& file, const OpenRule& rule) {
   if (file.mode != Mode::kClosed) CloseFile(file);

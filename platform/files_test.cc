@@ -115,12 +115,18 @@ TEST_F(FilesTest, OpeningFailuresGiveDosCodes) {
     void (*open)(TextFile&);
     int code;
   } cases[] = {
-      {"ro.txt", RewriteFile, kAccessDenied},     {"ro.txt", AppendFile, kAccessDenied},
-      {"ro.txt", EraseFile, kAccessDenied},       {"adir", RewriteFile, kAccessDenied},
-      {"adir", ResetFile, kAccessDenied},         {"missing.txt", ResetFile, kFileNotFound},
-      {"missing.txt", AppendFile, kFileNotFound}, {"missing.txt", EraseFile, kFileNotFound},
-      {"nodir\\a.txt", RewriteFile, kPathNotFound}, {"", EraseFile, kFileNotFound},
-      {"nul", EraseFile, kAccessDenied},          {"*.txt", RewriteFile, kFileNotFound},
+      {"ro.txt", RewriteFile, kAccessDenied},
+      {"ro.txt", AppendFile, kAccessDenied},
+      {"ro.txt", EraseFile, kAccessDenied},
+      {"adir", RewriteFile, kAccessDenied},
+      {"adir", ResetFile, kAccessDenied},
+      {"missing.txt", ResetFile, kFileNotFound},
+      {"missing.txt", AppendFile, kFileNotFound},
+      {"missing.txt", EraseFile, kFileNotFound},
+      {"nodir\\a.txt", RewriteFile, kPathNotFound},
+      {"", EraseFile, kFileNotFound},
+      {"nul", EraseFile, kAccessDenied},
+      {"*.txt", RewriteFile, kFileNotFound},
   };
   for (const auto& c : cases) {
     TextFile file;
@@ -196,11 +202,27 @@ TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
     void (*fail)(HostCalls&);
     bool when_appending;  // else when reading
   } cases[] = {
-      {"size", [](HostCalls& h) { h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; }; }, true},
-      {"seek", [](HostCalls& h) { h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; }; }, true},
-      {"read tail", [](HostCalls& h) { h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; }; }, true},
-      {"truncate", [](HostCalls& h) { h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; }; }, true},
-      {"read", [](HostCalls& h) { h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; }; }, false},
+      {"size",
+       [](HostCalls& h) {
+         h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; };
+       },
+       true},
+      {"seek",
+       [](HostCalls& h) { h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; }; },
+       true},
+      {"read tail",
+       [](HostCalls& h) {
+         h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
+       },
+       true},
+      {"truncate",
+       [](HostCalls& h) { h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; }; },
+       true},
+      {"read",
+       [](HostCalls& h) {
+         h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
+       },
+       false},
   };
   for (const auto& c : cases) {
     for (const int code : {kAccessDenied, 30, kHeapOverflow}) {

@@ -27,7 +27,7 @@ struct HostStat {
   bool is_regular = false;
   bool read_only = false;  // nobody may write it
   bool hidden = false;
-  bool system = false;     // neither a regular file nor a directory, or the host says so
+  bool system = false;  // neither a regular file nor a directory, or the host says so
   std::uint64_t size = 0;
   // Which entry of the host this is (device and file number), where the host tells it
   // cheaply; both 0 where it does not.

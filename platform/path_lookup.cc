@@ -154,7 +154,8 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
     MakeDosNames(names, &dos_names);
     const std::string upper = UpperAscii(name);
     for (std::size_t i = 0; i < names.size(); ++i) {
-      if (DosNameText(dos_names[i]) == upper && (hit == names.size() || names.name(i) < names.name(hit))) {
+      if (DosNameText(dos_names[i]) == upper &&
+          (hit == names.size() || names.name(i) < names.name(hit))) {
         hit = i;
       }
     }

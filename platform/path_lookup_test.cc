@@ -92,9 +92,8 @@ TEST_F(PathLookupTest, DevicesInAnyCaseAndDirectory) {
   const struct {
     const char* path;
     Device device;
-  } cases[] = {{"NUL", Device::kNul},        {"nul.txt", Device::kNul},
-               {"sub\\Con", Device::kCon},   {"con.log", Device::kCon},
-               {"null", Device::kNone},      {"aux", Device::kNone}};
+  } cases[] = {{"NUL", Device::kNul},     {"nul.txt", Device::kNul}, {"sub\\Con", Device::kCon},
+               {"con.log", Device::kCon}, {"null", Device::kNone},   {"aux", Device::kNone}};
   for (const auto& c : cases) {
     ResolvedPath resolved;
     ASSERT_EQ(ResolvePath(c.path, &resolved), 0) << c.path;

@@ -41,9 +41,12 @@ std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
   if (!names.stat.empty()) return AttributesOf(names.stat[i]);
   std::uint8_t attr = names.name(i).front() == '.' ? kAttrHidden : 0;
   switch (names.kind[i]) {
-    case HostEntryKind::kDirectory: return attr | kAttrDirectory;
-    case HostEntryKind::kOther: return attr | kAttrSystem;
-    default: return attr;
+    case HostEntryKind::kDirectory:
+      return attr | kAttrDirectory;
+    case HostEntryKind::kOther:
+      return attr | kAttrSystem;
+    default:
+      return attr;
   }
 }
 
@@ -94,7 +97,8 @@ std::uint64_t BigEndian(const char* bytes, std::size_t size) {
 }
 
 SortKey KeyOf(const DosName& name, std::size_t position) {
-  return SortKey{BigEndian(name.data(), 8), static_cast<std::uint32_t>(BigEndian(name.data() + 8, 4)),
+  return SortKey{BigEndian(name.data(), 8),
+                 static_cast<std::uint32_t>(BigEndian(name.data() + 8, 4)),
                  static_cast<std::uint32_t>(position)};
 }
 

@@ -87,7 +87,10 @@ TEST_F(SearchTest, MaskWithoutWildcardsListsTheOneEntryFound) {
     const char* mask;
     const char* expected;
   } cases[] = {
-      {"A.TXT", "A.TXT"}, {"a.txt", "A~1.TXT"}, {"A~1.TXT", "A~1.TXT"}, {"a.TXT", "A.TXT"},
+      {"A.TXT", "A.TXT"},
+      {"a.txt", "A~1.TXT"},
+      {"A~1.TXT", "A~1.TXT"},
+      {"a.TXT", "A.TXT"},
   };
   for (const auto& c : cases) EXPECT_EQ(Names(c.mask, kAttrArchive), c.expected) << c.mask;
 }

@@ -92,8 +92,7 @@ class LineBuffer {
     Host().diagnostic(diagnostic.View());
     char report[40];
     const int size = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
-                                   code, static_cast<unsigned>(function) & 0xFFFFu,
-                                   line & 0xFFFFu);
+                                   code, static_cast<unsigned>(function) & 0xFFFFu, line & 0xFFFFu);
     const HostHandle out = Host().std_handle(HostStdHandle::kOutput);
     if (out != -1) Host().write(out, report, static_cast<std::size_t>(size));
   }
@@ -145,8 +144,7 @@ void CheckIO(std::string_view what, SourceLine where) {
     description << " " << g_failure.name;
   }
   if (g_failure.reason[0] != '\0') description << ": " << g_failure.reason;
-  Terminate(g_pending, true, g_failure.function, where.line,
-            description.View());
+  Terminate(g_pending, true, g_failure.function, where.line, description.View());
 }
 
 ExitHook CurrentExitHook() { return g_exit_hook; }

@@ -3,13 +3,13 @@
 // host-call table back after a test replaced entries of it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/host.h"
 

@@ -39,12 +39,23 @@ TEST(WildcardTest, MatchesDosNames) {
     const char* name;
     bool match;
   } cases[] = {
-      {"*", "README", true},       {"*", "A.TXT", false},        {"*.", "README", true},
-      {"*.", "A.TXT", false},      {"*.*", "README", true},      {"*.*", "A.TXT", true},
-      {"FOO.*", "FOO", true},      {"FOO.*", "FOO.C", true},     {"FOO.*", "FOOD.C", false},
-      {"A?.TXT", "A.TXT", true},   {"A?.TXT", "AB.TXT", true},   {"?A.TXT", "A.TXT", false},
-      {"*.TXT", "A.TX", false},    {"*.T?", "A.T", true},        {"a*.txt", "ABC.TXT", true},
-      {"????????.???", "X", true}, {"LONGFI~1.*", "LONGFI~1.TXT", true},
+      {"*", "README", true},
+      {"*", "A.TXT", false},
+      {"*.", "README", true},
+      {"*.", "A.TXT", false},
+      {"*.*", "README", true},
+      {"*.*", "A.TXT", true},
+      {"FOO.*", "FOO", true},
+      {"FOO.*", "FOO.C", true},
+      {"FOO.*", "FOOD.C", false},
+      {"A?.TXT", "A.TXT", true},
+      {"A?.TXT", "AB.TXT", true},
+      {"?A.TXT", "A.TXT", false},
+      {"*.TXT", "A.TX", false},
+      {"*.T?", "A.T", true},
+      {"a*.txt", "ABC.TXT", true},
+      {"????????.???", "X", true},
+      {"LONGFI~1.*", "LONGFI~1.TXT", true},
   };
   for (const auto& c : cases) {
     NameTemplate t;

@@ -16,14 +16,13 @@ class Examples : public LookCatTest {
   }
 };
 
-const std::string kLetters = Lines({">Catalog of catalogs\\letters\\:",
-                                    "  INVOICE.TXT  ----------       62 byte",
-                                    "     MEMO.TXT  ----------       51 byte"});
+const std::string kLetters =
+    Lines({">Catalog of catalogs\\letters\\:", "  INVOICE.TXT  ----------       62 byte",
+           "     MEMO.TXT  ----------       51 byte"});
 const std::string kQuarterly = Lines({" QUARTE~1.TXT  ----------       59 byte", ""});
-const std::string kTools = Lines({">Catalog of catalogs\\tools\\:",
-                                  "   CONFIG.SYS  ----------       22 byte",
-                                  "       README  ----------       27 byte",
-                                  "    SETUP.BAT  ----------       50 byte", ""});
+const std::string kTools = Lines(
+    {">Catalog of catalogs\\tools\\:", "   CONFIG.SYS  ----------       22 byte",
+     "       README  ----------       27 byte", "    SETUP.BAT  ----------       50 byte", ""});
 
 TEST_F(Examples, SharedReport) {
   const RunResult result = Run({"look_cat.ini"});

@@ -20,11 +20,16 @@ std::string MessyConfig(std::string_view output) {
          "\r\n"
          "\r\n"
          "note=half\rway\r\n"
-         "long=" + std::string(295, 'x') + "\r\n"
+         "long=" +
+         std::string(295, 'x') +
+         "\r\n"
          "[DIR1]\r\n"
          "Catalog=cat\r\n"
-         "Output=" + std::string(output) + "\n"
-         "Maska=*.*\x1A" "Output=other.txt\r\n[DIR2]\r\n";
+         "Output=" +
+         std::string(output) +
+         "\n"
+         "Maska=*.*\x1A"
+         "Output=other.txt\r\n[DIR2]\r\n";
 }
 
 std::string NormalForm(std::string_view output) {
@@ -33,11 +38,15 @@ std::string NormalForm(std::string_view output) {
          "[common]   ; run-wide\r\n"
          "screen=1\r\n"
          "note=halfway\r\n"
-         "long=" + std::string(250, 'x') + "\r\n"
+         "long=" +
+         std::string(250, 'x') +
+         "\r\n"
          "\r\n"
          "[DIR1]\r\n"
          "Catalog=cat\r\n"
-         "Output=" + std::string(output) + "\r\n"
+         "Output=" +
+         std::string(output) +
+         "\r\n"
          "Maska=*.*\r\n";
 }
 

@@ -64,10 +64,11 @@ struct Allowance {
 // Empty when `got` keeps every rule after a disturbed run; else what went wrong. Rules: an
 // exit, not a signal, with a code the tool documents; the run-time error line at the end
 // of the standard output exactly when the code is a run-time error, after a prefix of the
-// undisturbed output, and a line on the standard error that names it; the configuration untouched, saved in its normal form with the
-// previous one as backup, or in one of the states a failed save leaves; nothing changed
-// outside the current folder; in the current folder only files the undisturbed run makes,
-// and after an exit 0 the same reports, a catalog's block possibly without its entries.
+// undisturbed output, and a line on the standard error that names it; the configuration untouched,
+// saved in its normal form with the previous one as backup, or in one of the states a failed save
+// leaves; nothing changed outside the current folder; in the current folder only files the
+// undisturbed run makes, and after an exit 0 the same reports, a catalog's block possibly without
+// its entries.
 std::string Check(const Fixture& fixture, const Outcome& normal, const Outcome& got,
                   const Allowance& allowance);
 

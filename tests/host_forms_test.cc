@@ -78,9 +78,8 @@ TEST_F(LookCatTest, ANameTheHostRefusesAsTooLongIsMissing) {
   while (deep.string().size() < 3900) deep /= Name(200, 'd');
   fs::create_directories(deep);
   const std::string config =
-      Config({"screen=0", "countsec=2"},
-             {"[DIR1]", "Catalog=" + Name(240, 'x'), "Output=one.txt", "[DIR2]",
-              "Catalog=.", "Output=" + Name(240, 'y')});
+      Config({"screen=0", "countsec=2"}, {"[DIR1]", "Catalog=" + Name(240, 'x'), "Output=one.txt",
+                                          "[DIR2]", "Catalog=.", "Output=" + Name(240, 'y')});
   {
     std::ofstream out(deep / "look_cat.ini", std::ios::binary);
     out << config;
@@ -109,10 +108,12 @@ struct SpellingCase {
   std::string ini, bak;            // the configuration and its backup after the run
 };
 
-const std::string kOriginal = "[common]\r\nscreen=0\r\n\r\n\r\n[DIR1]\r\nCatalog=cat\r\n"
-                              "Output=nodir/r.txt\r\n";
-const std::string kNormal = "[common]\r\nscreen=0\r\n\r\n[DIR1]\r\nCatalog=cat\r\n"
-                            "Output=nodir/r.txt\r\n";
+const std::string kOriginal =
+    "[common]\r\nscreen=0\r\n\r\n\r\n[DIR1]\r\nCatalog=cat\r\n"
+    "Output=nodir/r.txt\r\n";
+const std::string kNormal =
+    "[common]\r\nscreen=0\r\n\r\n[DIR1]\r\nCatalog=cat\r\n"
+    "Output=nodir/r.txt\r\n";
 
 class Spelling : public LookCatTest, public ::testing::WithParamInterface<SpellingCase> {};
 
@@ -136,23 +137,55 @@ TEST_P(Spelling, KeptAcrossTheSave) {
 INSTANTIATE_TEST_SUITE_P(
     Names, Spelling,
     ::testing::Values(
-        SpellingCase{"lower", "look_cat.ini", {}, "look_cat.ini",
-                     {"cat", "look_cat.bak", "look_cat.ini"}, "look_cat.ini", "look_cat.bak"},
-        SpellingCase{"mixed", "Look_Cat.Ini", {}, "look_cat.ini",
-                     {"Look_Cat.BAK", "Look_Cat.Ini", "cat"}, "Look_Cat.Ini", "Look_Cat.BAK"},
-        SpellingCase{"upper", "LOOK_CAT.INI", {}, "look_cat.ini",
-                     {"LOOK_CAT.BAK", "LOOK_CAT.INI", "cat"}, "LOOK_CAT.INI", "LOOK_CAT.BAK"},
-        SpellingCase{"lowerUpperBackup", "look_cat.ini", {{"LOOK_CAT.BAK", "older"}},
-                     "LOOK_CAT.INI", {"cat", "look_cat.bak", "look_cat.ini"}, "look_cat.ini",
+        SpellingCase{"lower",
+                     "look_cat.ini",
+                     {},
+                     "look_cat.ini",
+                     {"cat", "look_cat.bak", "look_cat.ini"},
+                     "look_cat.ini",
                      "look_cat.bak"},
-        SpellingCase{"upperLowerBackup", "LOOK_CAT.INI", {{"look_cat.bak", "older"}},
-                     "look_cat.ini", {"LOOK_CAT.BAK", "LOOK_CAT.INI", "cat"}, "LOOK_CAT.INI",
+        SpellingCase{"mixed",
+                     "Look_Cat.Ini",
+                     {},
+                     "look_cat.ini",
+                     {"Look_Cat.BAK", "Look_Cat.Ini", "cat"},
+                     "Look_Cat.Ini",
+                     "Look_Cat.BAK"},
+        SpellingCase{"upper",
+                     "LOOK_CAT.INI",
+                     {},
+                     "look_cat.ini",
+                     {"LOOK_CAT.BAK", "LOOK_CAT.INI", "cat"},
+                     "LOOK_CAT.INI",
                      "LOOK_CAT.BAK"},
-        SpellingCase{"mixedTemporaryLeft", "site.ini", {{"SITE.TMP", "half"}}, "site.ini",
-                     {"cat", "site.bak", "site.ini"}, "site.ini", "site.bak"},
+        SpellingCase{"lowerUpperBackup",
+                     "look_cat.ini",
+                     {{"LOOK_CAT.BAK", "older"}},
+                     "LOOK_CAT.INI",
+                     {"cat", "look_cat.bak", "look_cat.ini"},
+                     "look_cat.ini",
+                     "look_cat.bak"},
+        SpellingCase{"upperLowerBackup",
+                     "LOOK_CAT.INI",
+                     {{"look_cat.bak", "older"}},
+                     "look_cat.ini",
+                     {"LOOK_CAT.BAK", "LOOK_CAT.INI", "cat"},
+                     "LOOK_CAT.INI",
+                     "LOOK_CAT.BAK"},
+        SpellingCase{"mixedTemporaryLeft",
+                     "site.ini",
+                     {{"SITE.TMP", "half"}},
+                     "site.ini",
+                     {"cat", "site.bak", "site.ini"},
+                     "site.ini",
+                     "site.bak"},
         // VERYLONG.INI finds the file by its first 8 characters; its name stays whole.
-        SpellingCase{"longName", "verylongname.ini", {}, "verylongname.ini",
-                     {"cat", "verylongname.bak", "verylongname.ini"}, "verylongname.ini",
+        SpellingCase{"longName",
+                     "verylongname.ini",
+                     {},
+                     "verylongname.ini",
+                     {"cat", "verylongname.bak", "verylongname.ini"},
+                     "verylongname.ini",
                      "verylongname.bak"}),
     ByLabel());
 

@@ -10,10 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -60,8 +60,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   std::vector<std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const char* equals = std::strchr(*entry, '=');
-    const std::size_t name_size = equals == nullptr ? std::strlen(*entry)
-                                                    : static_cast<std::size_t>(equals - *entry);
+    const std::size_t name_size =
+        equals == nullptr ? std::strlen(*entry) : static_cast<std::size_t>(equals - *entry);
     bool replaced = false;
     for (const std::string& text : extra) {
       replaced = replaced || (text.size() > name_size && text[name_size] == '=' &&

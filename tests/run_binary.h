@@ -26,10 +26,10 @@ enum class StderrMode {
 };
 
 struct RunResult {
-  std::string out;       // the bytes of the standard output (kCapture only)
-  std::string err;       // the bytes of the standard error
-  int exit_code = -1;    // the exit status, or -1 when a signal ended the child
-  int signal = 0;        // the signal that ended the child, 0 when it exited
+  std::string out;     // the bytes of the standard output (kCapture only)
+  std::string err;     // the bytes of the standard error
+  int exit_code = -1;  // the exit status, or -1 when a signal ended the child
+  int signal = 0;      // the signal that ended the child, 0 when it exited
 };
 
 // A child that is still running, with its standard output on a pipe (kCapture).

@@ -35,8 +35,7 @@ struct ArgumentCase {
   const char* catalog;      // the catalog echoed: the store's file was read
 };
 
-class ArgumentForms : public LookCatTest,
-                      public ::testing::WithParamInterface<ArgumentCase> {};
+class ArgumentForms : public LookCatTest, public ::testing::WithParamInterface<ArgumentCase> {};
 
 TEST_P(ArgumentForms, ChoosesTheConfigurationAndShowsIt) {
   const ArgumentCase& c = GetParam();
@@ -64,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "cfg.old\\run.INI",
                      "read"},
         ArgumentCase{"dotSlash", {"./site.ini"}, {{"site.ini", "here"}}, "./site.INI", "here"},
-        ArgumentCase{"dotBackslash", {".\\site.ini"}, {{"site.ini", "here"}}, ".\\site.INI",
-                     "here"},
+        ArgumentCase{
+            "dotBackslash", {".\\site.ini"}, {{"site.ini", "here"}}, ".\\site.INI", "here"},
         ArgumentCase{"dottedFolders",
                      {"v1.2/conf.d/site.ini"},
                      {{"v1.2/conf.d/site.ini", "tested"}, {"site.ini", "read"}},
@@ -91,12 +90,14 @@ TEST_F(LookCatTest, ConfigurationTestedElsewhereGivesTheDefaults) {
   const RunResult result = Run({"sub\\conf"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::string start = DosPathOf(dir_);
-  EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  sub\\conf.INI\r\n" +
-                            Echo(1, start, "dir.txt"));
+  EXPECT_EQ(result.out,
+            std::string(kBanner) + "Config file:  sub\\conf.INI\r\n" + Echo(1, start, "dir.txt"));
   // The search saw dir.txt as it was created, before its header reached the disk.
-  ExpectReport("dir.txt", "{DATE}" + Lines({">Catalog of " + start + "\\:",
-                                           "      DIR.TXT  ----------        0 byte", ""}) +
-                              std::string(kFooter));
+  ExpectReport(
+      "dir.txt",
+      "{DATE}" +
+          Lines({">Catalog of " + start + "\\:", "      DIR.TXT  ----------        0 byte", ""}) +
+          std::string(kFooter));
 }
 
 // Without exactly one argument the program's own path, with ".INI", is the configuration.
@@ -128,8 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(std::vector<std::string>{}, std::vector<std::string>{"a.ini", "b.ini"},
                       // The host's arguments are joined and split again at blanks.
                       std::vector<std::string>{"my cfg.ini"}),
-    [](const auto& p) { return "args" + std::to_string(p.param.size()) + "_" +
-                                  std::to_string(p.index); });
+    [](const auto& p) {
+      return "args" + std::to_string(p.param.size()) + "_" + std::to_string(p.index);
+    });
 
 struct MissingCase {
   const char* label;
@@ -152,13 +154,13 @@ TEST_P(MissingConfiguration, EndsWith100AndTouchesNothing) {
   EXPECT_EQ(Listing(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MissingConfiguration,
-    ::testing::Values(MissingCase{"nofile", "nope.ini", "nope.INI", nullptr},
-                      // A folder is no configuration file.
-                      MissingCase{"folder", "box", "box.INI", "box.ini"},
-                      MissingCase{"nofolder", "gone\\x.ini", "gone\\x.INI", nullptr}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Cases, MissingConfiguration,
+                         ::testing::Values(MissingCase{"nofile", "nope.ini", "nope.INI", nullptr},
+                                           // A folder is no configuration file.
+                                           MissingCase{"folder", "box", "box.INI", "box.ini"},
+                                           MissingCase{"nofolder", "gone\\x.ini", "gone\\x.INI",
+                                                       nullptr}),
+                         ByLabel());
 
 struct OptionCase {
   const char* label;
@@ -173,8 +175,8 @@ TEST_P(RunOptionsTest, CountAndEcho) {
   const OptionCase& c = GetParam();
   std::string config = "[common]\r\n";
   for (const std::string& line : c.common) config += line + "\r\n";
-  config += Lines({"[DIR1]", "Catalog=none", "Output=one.txt", "[DIR2]", "Catalog=none",
-                   "Output=two.txt"});
+  config += Lines(
+      {"[DIR1]", "Catalog=none", "Output=one.txt", "[DIR2]", "Catalog=none", "Output=two.txt"});
   Write("run.ini", config);
   const RunResult result = Run({"run.ini"});
   EXPECT_EQ(result.exit_code, 0) << result.err;
@@ -228,12 +230,11 @@ TEST_P(ConsoleFailure, EndsTheRunWithItsCode) {
   EXPECT_EQ(Read("run.ini"), config);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, ConsoleFailure,
-    ::testing::Values(ConsoleCase{"full", StdoutMode::kDevFull, 101},
-                      ConsoleCase{"closed", StdoutMode::kClosed, 105},
-                      ConsoleCase{"brokenPipe", StdoutMode::kBrokenPipe, 160}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Modes, ConsoleFailure,
+                         ::testing::Values(ConsoleCase{"full", StdoutMode::kDevFull, 101},
+                                           ConsoleCase{"closed", StdoutMode::kClosed, 105},
+                                           ConsoleCase{"brokenPipe", StdoutMode::kBrokenPipe, 160}),
+                         ByLabel());
 
 // The store holds 16380 lines; one more ends the run with 214 while loading, and a store
 // that holds only part of its file is not saved over it.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 
@@ -23,9 +23,8 @@ std::string TwoColumns(int number, char pad) {
 std::string TodayHeader() {
   const std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);
-  return "Today is " + TwoColumns(local->tm_mday, ' ') + "/" +
-         TwoColumns(local->tm_mon + 1, '0') + "/" + std::to_string(local->tm_year + 1900) +
-         "\r\n\r\n";
+  return "Today is " + TwoColumns(local->tm_mday, ' ') + "/" + TwoColumns(local->tm_mon + 1, '0') +
+         "/" + std::to_string(local->tm_year + 1900) + "\r\n\r\n";
 }
 
 std::string WithDate(std::string_view text, const std::string& header) {
@@ -63,8 +62,7 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 std::string Echo(int section, std::string_view catalog, std::string_view output,
                  std::string_view mask) {
   return Lines({"[DIR" + std::to_string(section) + "]", "Scan dir    : " + std::string(catalog),
-                "Output file : " + std::string(output), "Maska       : " + std::string(mask),
-                ""});
+                "Output file : " + std::string(output), "Maska       : " + std::string(mask), ""});
 }
 
 std::string DateHeader() { return TodayHeader(); }
@@ -91,8 +89,8 @@ void LookCatTest::SetUp() {
   // safely by any of them).
   char folder[32];
   std::snprintf(folder, sizeof folder, "lc%08zx-%08zx",
-                std::hash<std::string>{}(LOOK_CAT_BINARY) & 0xFFFFFFFFu,
-                std::hash<std::string>{}(name) & 0xFFFFFFFFu);
+                std::hash<std::string>{}(LOOK_CAT_BINARY)&0xFFFFFFFFu,
+                std::hash<std::string>{}(name)&0xFFFFFFFFu);
   dir_ = fs::temp_directory_path() / folder;
   if (fs::exists(dir_)) {
     MakeWritable(dir_);
@@ -138,8 +136,8 @@ bool LookCatTest::Exists(std::string_view name) const {
 void LookCatTest::MakeDir(std::string_view name) const { fs::create_directories(Path(name)); }
 
 void LookCatTest::MakeReadOnly(std::string_view name) const {
-  fs::permissions(Path(name), fs::perms::owner_write | fs::perms::group_write |
-                                  fs::perms::others_write,
+  fs::permissions(Path(name),
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
 }
 
@@ -191,8 +189,7 @@ std::vector<std::string> ErrLines(const std::string& err) {
   return lines;
 }
 
-::testing::AssertionResult EndsWithRunError(std::string_view out, int code,
-                                            std::string* before) {
+::testing::AssertionResult EndsWithRunError(std::string_view out, int code, std::string* before) {
   static const std::regex kLine("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
   std::match_results<std::string_view::const_iterator> match;
   if (!std::regex_search(out.begin(), out.end(), match, kLine)) {
@@ -201,8 +198,8 @@ std::vector<std::string> ErrLines(const std::string& err) {
   char expected[4];
   std::snprintf(expected, sizeof expected, "%03d", code);
   if (match[1].str() != expected) {
-    return ::testing::AssertionFailure() << "run-time error " << match[1].str() << ", not "
-                                         << expected;
+    return ::testing::AssertionFailure()
+           << "run-time error " << match[1].str() << ", not " << expected;
   }
   if (before != nullptr) before->assign(out.begin(), match[0].first);
   return ::testing::AssertionSuccess();

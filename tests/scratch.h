@@ -83,10 +83,8 @@ struct ByLabel {
 // file's own namespace takes it in with `using e2e::PrintTo;`, so that the lookup by
 // argument finds it for the cases declared there.
 template <class Case>
-  requires requires(const Case& c) { std::string_view(c.label); }
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.label;
-}
+requires requires(const Case& c) { std::string_view(c.label); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 // The lines of a standard error, without their line ends (LF, or CR LF on Windows).
 std::vector<std::string> ErrLines(const std::string& err);

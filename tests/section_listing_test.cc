@@ -12,11 +12,10 @@ namespace {
 using e2e::PrintTo;  // table cases print as their labels
 
 // The catalog "files": two files, listed in DOS-name order.
-const std::string kFilesBlock = Lines({">Catalog of files\\:",
-                                       "        A.TXT  ----------      120 byte",
-                                       "    NOTES.DOC  ----------        0 byte", ""});
-const std::string kEmptyBlock =
-    Lines({">Catalog of empty\\:", "_Catalog is empty_", "", ""});
+const std::string kFilesBlock =
+    Lines({">Catalog of files\\:", "        A.TXT  ----------      120 byte",
+           "    NOTES.DOC  ----------        0 byte", ""});
+const std::string kEmptyBlock = Lines({">Catalog of empty\\:", "_Catalog is empty_", "", ""});
 const std::string kFooterText(kFooter);
 
 class ListingTest : public LookCatTest {
@@ -65,11 +64,11 @@ class CatalogBlock : public ListingTest, public ::testing::WithParamInterface<Bl
 TEST_P(CatalogBlock, WritesTheBlockOfItsKind) {
   const BlockCase& c = GetParam();
   Write("plain.txt", "not a folder");
-  const RunResult result = RunConfig(Config(
-      {"screen=0", "onefile=0", std::string("emptycat=") + c.emptycat,
-       std::string("erase=") + c.erase, "countsec=1"},
-      {"[DIR1]", std::string("Catalog=") + c.catalog, "Output=r.txt",
-       std::string("Maska=") + c.mask}));
+  const RunResult result =
+      RunConfig(Config({"screen=0", "onefile=0", std::string("emptycat=") + c.emptycat,
+                        std::string("erase=") + c.erase, "countsec=1"},
+                       {"[DIR1]", std::string("Catalog=") + c.catalog, "Output=r.txt",
+                        std::string("Maska=") + c.mask}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, Head());
   if (c.kept) {
@@ -86,9 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BlockCase{"files1", "files", "*.*", "1", "1", true, "{DATE}" + kFilesBlock + kFooterText},
         BlockCase{"empty1", "empty", "*.*", "1", "1", true, "{DATE}" + kEmptyBlock + kFooterText},
-        BlockCase{"noMatch1", "files", "*.BAK", "1", "1", true,
-                  "{DATE}" + Lines({">Catalog of files\\:", "_Catalog is empty_", "", ""}) +
-                      kFooterText},
+        BlockCase{
+            "noMatch1", "files", "*.BAK", "1", "1", true,
+            "{DATE}" + Lines({">Catalog of files\\:", "_Catalog is empty_", "", ""}) + kFooterText},
         // A search that fails: the block without entries, and it counts.
         BlockCase{"missing1", "nowhere", "*.*", "1", "1", true,
                   "{DATE}" + Lines({">Catalog of nowhere\\:", ""}) + kFooterText},
@@ -111,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- The opening policy -----------------------------------------------------------------
 
 TEST_F(ListingTest, OneSharedFileHoldsOneHeaderAndEveryBlock) {
-  const RunResult result = RunConfig(Config(
-      {"onefile=1", "file=all.txt", "countsec=3"},
-      {"[DIR1]", "Catalog=files", "Output=own1.txt", "[DIR2]", "Catalog=empty",
-       "Output=own2.txt", "[DIR3]", "Catalog=nowhere", "Maska=*.TXT"}));
+  const RunResult result =
+      RunConfig(Config({"onefile=1", "file=all.txt", "countsec=3"},
+                       {"[DIR1]", "Catalog=files", "Output=own1.txt", "[DIR2]", "Catalog=empty",
+                        "Output=own2.txt", "[DIR3]", "Catalog=nowhere", "Maska=*.TXT"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, Head() + Echo(1, "files", "all.txt") + Echo(2, "empty", "all.txt") +
                             Echo(3, "nowhere", "all.txt", "*.TXT"));
@@ -128,10 +127,10 @@ TEST_F(ListingTest, OneSharedFileHoldsOneHeaderAndEveryBlock) {
 class SharedFileAfresh : public ListingTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SharedFileAfresh, UntilTheFirstBlock) {
-  const RunResult result = RunConfig(Config(
-      {"screen=0", "onefile=1", "file=all.txt", "emptycat=0", std::string("erase=") + GetParam(),
-       "countsec=3"},
-      {"[DIR1]", "Catalog=empty", "[DIR2]", "Catalog=empty", "[DIR3]", "Catalog=files"}));
+  const RunResult result = RunConfig(
+      Config({"screen=0", "onefile=1", "file=all.txt", "emptycat=0",
+              std::string("erase=") + GetParam(), "countsec=3"},
+             {"[DIR1]", "Catalog=empty", "[DIR2]", "Catalog=empty", "[DIR3]", "Catalog=files"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectReport("all.txt", "{DATE}" + kFilesBlock + kFooterText);
 }
@@ -140,18 +139,18 @@ INSTANTIATE_TEST_SUITE_P(Erase, SharedFileAfresh, ::testing::Values("1", "0"),
                          [](const auto& p) { return "erase" + std::string(p.param); });
 
 TEST_F(ListingTest, AllCatalogsEmptyLeaveNoReportAndNoFooter) {
-  const RunResult result = RunConfig(Config(
-      {"screen=0", "onefile=1", "file=all.txt", "emptycat=0", "countsec=2"},
-      {"[DIR1]", "Catalog=empty", "[DIR2]", "Catalog=files", "Maska=*.BAK"}));
+  const RunResult result =
+      RunConfig(Config({"screen=0", "onefile=1", "file=all.txt", "emptycat=0", "countsec=2"},
+                       {"[DIR1]", "Catalog=empty", "[DIR2]", "Catalog=files", "Maska=*.BAK"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.out, Head());
   EXPECT_EQ(Listing(), (std::vector<std::string>{"LC.INI", "empty", "files"}));
 }
 
 TEST_F(ListingTest, SameOutputTwiceKeepsOnlyTheLaterSection) {
-  const RunResult result = RunConfig(
-      Config({"screen=0", "countsec=2"},
-             {"[DIR1]", "Catalog=files", "Output=r.txt", "[DIR2]", "Catalog=empty", "Output=r.txt"}));
+  const RunResult result =
+      RunConfig(Config({"screen=0", "countsec=2"}, {"[DIR1]", "Catalog=files", "Output=r.txt",
+                                                    "[DIR2]", "Catalog=empty", "Output=r.txt"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectReport("r.txt", "{DATE}" + kEmptyBlock + kFooterText);
 }
@@ -181,8 +180,7 @@ struct OtherOnefileCase {
   std::string second;
 };
 
-class OtherOnefile : public ListingTest,
-                     public ::testing::WithParamInterface<OtherOnefileCase> {};
+class OtherOnefile : public ListingTest, public ::testing::WithParamInterface<OtherOnefileCase> {};
 
 TEST_P(OtherOnefile, SecondSectionFindsItsFileUnopened) {
   const OtherOnefileCase& c = GetParam();
@@ -210,19 +208,18 @@ TEST_P(OtherOnefile, SecondSectionFindsItsFileUnopened) {
   if (c.second_kept) ExpectReport("r2.txt", c.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OtherOnefile,
-    ::testing::Values(
-        // The heading is the first write to the unopened file.
-        OtherOnefileCase{"heading105", "2", "1", "files", 105, true, "{DATE}" + kFilesBlock,
-                         false, ""},
-        // An empty catalog under emptycat "0" writes nothing: the close fails.
-        OtherOnefileCase{"close103", "x", "0", "empty", 103, true, "{DATE}" + kFilesBlock,
-                         false, ""},
-        // No block yet: the second section still creates its file.
-        OtherOnefileCase{"noBlockYet", "2", "0", "files", 0, false, "", true,
-                         "{DATE}" + kFilesBlock + kFooterText}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Cases, OtherOnefile,
+                         ::testing::Values(
+                             // The heading is the first write to the unopened file.
+                             OtherOnefileCase{"heading105", "2", "1", "files", 105, true,
+                                              "{DATE}" + kFilesBlock, false, ""},
+                             // An empty catalog under emptycat "0" writes nothing: the close fails.
+                             OtherOnefileCase{"close103", "x", "0", "empty", 103, true,
+                                              "{DATE}" + kFilesBlock, false, ""},
+                             // No block yet: the second section still creates its file.
+                             OtherOnefileCase{"noBlockYet", "2", "0", "files", 0, false, "", true,
+                                              "{DATE}" + kFilesBlock + kFooterText}),
+                         ByLabel());
 
 // ---- Entry lines ------------------------------------------------------------------------
 
@@ -242,9 +239,9 @@ TEST_F(ListingTest, EntriesShowDosNamesFullSizesAndHiddenFiles) {
   MakeSparse("mix/nine.bin", 123456789);
   MakeSparse("mix/big.bin", 3221225472u);   // above 2^31
   MakeSparse("mix/huge.bin", 5368709120u);  // above 2^32
-  const RunResult result = RunConfig(
-      Config({"screen=0", "onefile=1", "file=all.txt", "countsec=2"},
-             {"[DIR1]", "Catalog=mix", "[DIR2]", "Catalog=mix", "Maska=*.BIN"}));
+  const RunResult result =
+      RunConfig(Config({"screen=0", "onefile=1", "file=all.txt", "countsec=2"},
+                       {"[DIR1]", "Catalog=mix", "[DIR2]", "Catalog=mix", "Maska=*.BIN"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::string one = "            A  ----------        1 byte";
   const std::string twelve = " ABCDEFGH.TXT  ----------        5 byte";
@@ -273,14 +270,14 @@ TEST_F(ListingTest, EmptyOutputWritesTheReportToTheConsole) {
   const RunResult result =
       RunConfig(Config({"countsec=1"}, {"[DIR1]", "Catalog=files", "Output="}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  ExpectWithDate(result.out,
-                 Head() + Echo(1, "files", "") + "{DATE}" + kFilesBlock + kFooterText);
+  ExpectWithDate(result.out, Head() + Echo(1, "files", "") + "{DATE}" + kFilesBlock + kFooterText);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"LC.INI", "empty", "files"}));
 }
 
 TEST_F(ListingTest, EmptySharedFileNameWritesTheReportToTheConsole) {
-  const RunResult result = RunConfig(Config({"screen=0", "onefile=1", "file=", "countsec=2"},
-                                            {"[DIR1]", "Catalog=files", "[DIR2]", "Catalog=empty"}));
+  const RunResult result =
+      RunConfig(Config({"screen=0", "onefile=1", "file=", "countsec=2"},
+                       {"[DIR1]", "Catalog=files", "[DIR2]", "Catalog=empty"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   ExpectWithDate(result.out, Head() + "{DATE}" + kFilesBlock + kEmptyBlock + kFooterText);
 }
@@ -288,8 +285,8 @@ TEST_F(ListingTest, EmptySharedFileNameWritesTheReportToTheConsole) {
 // The standard output cannot be deleted (no file of the empty name: 2): the erase rule
 // ends the run there.
 TEST_F(ListingTest, EmptyOutputUnderTheEraseRuleFails) {
-  const RunResult result = RunConfig(Config({"screen=0", "emptycat=0", "countsec=1"},
-                                            {"[DIR1]", "Catalog=empty", "Output="}));
+  const RunResult result = RunConfig(
+      Config({"screen=0", "emptycat=0", "countsec=1"}, {"[DIR1]", "Catalog=empty", "Output="}));
   EXPECT_EQ(result.exit_code, 2) << result.err;
   std::string before;
   EXPECT_TRUE(EndsWithRunError(result.out, 2, &before));
@@ -315,8 +312,8 @@ TEST_P(ReportFailure, EndsTheRunAndSavesTheConfiguration) {
   Write("ro.txt", "kept");
   MakeReadOnly("ro.txt");
   MakeDir("adir");
-  const RunResult result = RunConfig(
-      Config({"countsec=1"}, {"[DIR1]", "Catalog=files", "Output=" + output}));
+  const RunResult result =
+      RunConfig(Config({"countsec=1"}, {"[DIR1]", "Catalog=files", "Output=" + output}));
   EXPECT_EQ(result.exit_code, c.code) << result.err;
   std::string before;
   EXPECT_TRUE(EndsWithRunError(result.out, c.code, &before));

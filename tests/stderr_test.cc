@@ -67,47 +67,47 @@ TEST_P(Warnings, OneLineNamingItsSubjectAndNothingElseChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configuration, Warnings,
-    ::testing::Values(
-        WarningCase{"unknownSectionKey",
-                    "[common]\r\nscreen=0\r\n" + kSection1 + "Catlog=elsewhere\r\n",
-                    "[common]\r\nscreen=0\r\n" + kSection1,
-                    {"look_cat.ini:6:", "\"Catlog\"", "[DIR1]"}},
-        WarningCase{"unknownCommonKey",
-                    "[common]\r\nscren=0\r\n" + kSection1,
-                    "[common]\r\n" + kSection1,
-                    {"look_cat.ini:2:", "\"scren\"", "[common]"}},
-        WarningCase{"blanksAroundKey",
-                    "[Common]\r\n screen = 0\r\n" + kSection1,
-                    "[Common]\r\n" + kSection1,
-                    {"look_cat.ini:2:", "\" screen \"", "[Common]"}},
-        WarningCase{"blanksInBrackets",
-                    "[common]\r\n" + kSection1 + "[ DIR2 ]\r\nCatalog=x\r\n",
-                    "[common]\r\n" + kSection1,
-                    {"look_cat.ini:5:", "[ DIR2 ]"}},
-        WarningCase{"byteOrderMark",
-                    "\xEF\xBB\xBF[common]\r\nscreen=0\r\n" + kSection1,
-                    "[other]\r\nscreen=0\r\n" + kSection1,
-                    {"look_cat.ini:1:", "byte-order mark"}},
-        WarningCase{"lineCut",
-                    "[common]\r\n;" + std::string(300, 'x') + "\r\n" + kSection1,
-                    "[common]\r\n;" + std::string(254, 'x') + "\r\n" + kSection1,
-                    {"look_cat.ini:2:", "255"}},
-        // The missing sections list the start folder, the configuration with its size
-        // among its files: a comment keeps the two sizes equal.
-        WarningCase{"missingSection",
-                    "[common]\r\nscreen=0\r\ncountsec=2\r\n" + kSection1 + ";23456\r\n",
-                    "[common]\r\nscreen=0\r\ncountsec=2\r\n" + kSection1 + "[DIR2]\r\n",
-                    {"[DIR2]", "missing"}},
-        WarningCase{"missingSections",
-                    "[common]\r\nscreen=0\r\ncountsec=4\r\n" + kSection1 + ";" +
-                        std::string(21, 'x') + "\r\n",
-                    "[common]\r\nscreen=0\r\ncountsec=4\r\n" + kSection1 +
-                        "[DIR2]\r\n[DIR3]\r\n[dir4]\r\n",
-                    {"[DIR2] to [DIR4]", "missing"}},
-        WarningCase{"sectionBeyondCountsec",
-                    "[common]\r\n" + kSection1 + "[dir3]\r\nCatalog=x\r\n",
-                    "[common]\r\n" + kSection1,
-                    {"[DIR3]", "countsec is 1"}}),
+    ::testing::Values(WarningCase{"unknownSectionKey",
+                                  "[common]\r\nscreen=0\r\n" + kSection1 + "Catlog=elsewhere\r\n",
+                                  "[common]\r\nscreen=0\r\n" + kSection1,
+                                  {"look_cat.ini:6:", "\"Catlog\"", "[DIR1]"}},
+                      WarningCase{"unknownCommonKey",
+                                  "[common]\r\nscren=0\r\n" + kSection1,
+                                  "[common]\r\n" + kSection1,
+                                  {"look_cat.ini:2:", "\"scren\"", "[common]"}},
+                      WarningCase{"blanksAroundKey",
+                                  "[Common]\r\n screen = 0\r\n" + kSection1,
+                                  "[Common]\r\n" + kSection1,
+                                  {"look_cat.ini:2:", "\" screen \"", "[Common]"}},
+                      WarningCase{"blanksInBrackets",
+                                  "[common]\r\n" + kSection1 + "[ DIR2 ]\r\nCatalog=x\r\n",
+                                  "[common]\r\n" + kSection1,
+                                  {"look_cat.ini:5:", "[ DIR2 ]"}},
+                      WarningCase{"byteOrderMark",
+                                  "\xEF\xBB\xBF[common]\r\nscreen=0\r\n" + kSection1,
+                                  "[other]\r\nscreen=0\r\n" + kSection1,
+                                  {"look_cat.ini:1:", "byte-order mark"}},
+                      WarningCase{"lineCut",
+                                  "[common]\r\n;" + std::string(300, 'x') + "\r\n" + kSection1,
+                                  "[common]\r\n;" + std::string(254, 'x') + "\r\n" + kSection1,
+                                  {"look_cat.ini:2:", "255"}},
+                      // The missing sections list the start folder, the configuration with its size
+                      // among its files: a comment keeps the two sizes equal.
+                      WarningCase{
+                          "missingSection",
+                          "[common]\r\nscreen=0\r\ncountsec=2\r\n" + kSection1 + ";23456\r\n",
+                          "[common]\r\nscreen=0\r\ncountsec=2\r\n" + kSection1 + "[DIR2]\r\n",
+                          {"[DIR2]", "missing"}},
+                      WarningCase{"missingSections",
+                                  "[common]\r\nscreen=0\r\ncountsec=4\r\n" + kSection1 + ";" +
+                                      std::string(21, 'x') + "\r\n",
+                                  "[common]\r\nscreen=0\r\ncountsec=4\r\n" + kSection1 +
+                                      "[DIR2]\r\n[DIR3]\r\n[dir4]\r\n",
+                                  {"[DIR2] to [DIR4]", "missing"}},
+                      WarningCase{"sectionBeyondCountsec",
+                                  "[common]\r\n" + kSection1 + "[dir3]\r\nCatalog=x\r\n",
+                                  "[common]\r\n" + kSection1,
+                                  {"[DIR3]", "countsec is 1"}}),
     ByLabel());
 
 // A catalog the search cannot list is reported as empty; the warning says why.
@@ -124,9 +124,9 @@ TEST_P(CatalogWarnings, TheReportSaysEmptyAndTheWarningWhy) {
   const CatalogCase& c = GetParam();
   Write("cat/a.tar.gz", "a");
   Write("plain", "x");
-  Write("look_cat.ini", Config({"screen=0", "emptycat=1"},
-                               {"[DIR1]", std::string("Catalog=") + c.catalog,
-                                std::string("Maska=") + c.mask, "Output=out.txt"}));
+  Write("look_cat.ini",
+        Config({"screen=0", "emptycat=1"}, {"[DIR1]", std::string("Catalog=") + c.catalog,
+                                            std::string("Maska=") + c.mask, "Output=out.txt"}));
   const RunResult result = Run({"look_cat.ini"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  look_cat.INI\r\n");
@@ -142,22 +142,22 @@ TEST_P(CatalogWarnings, TheReportSaysEmptyAndTheWarningWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, CatalogWarnings,
-    ::testing::Values(
-        CatalogCase{"missing", "nowhere", "*.*", {"\"nowhere\"", "does not exist"}},
-        CatalogCase{"notAFolder", "plain", "*.*", {"\"plain\"", "not a folder"}},
-        CatalogCase{"twoDots", "cat", "*.tar.gz", {"\"*.tar.gz\"", "no DOS mask"}},
-        CatalogCase{"leadingDot", "cat", ".*", {"\".*\"", "no DOS mask"}},
-        // Bytes that are no UTF-8 are written as they are.
-        CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}}),
+    ::testing::Values(CatalogCase{"missing", "nowhere", "*.*", {"\"nowhere\"", "does not exist"}},
+                      CatalogCase{"notAFolder", "plain", "*.*", {"\"plain\"", "not a folder"}},
+                      CatalogCase{"twoDots", "cat", "*.tar.gz", {"\"*.tar.gz\"", "no DOS mask"}},
+                      CatalogCase{"leadingDot", "cat", ".*", {"\".*\"", "no DOS mask"}},
+                      // Bytes that are no UTF-8 are written as they are.
+                      CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}}),
     ByLabel());
 
 TEST_F(StderrTest, ACleanRunSaysNothing) {
   Write("cat/a.txt", "a");
   Write("cat/.hidden", "h");
-  Write("look_cat.ini", "; comment\r\n[common] ; options\r\nscreen=1\r\nonefile=1\r\n"
-                        "file=all.log\r\nemptycat=0\r\nerase=1\r\ncountsec=2\r\n"
-                        "[DIR1]\r\nCatalog=cat\r\nMaska=*.TXT\r\nOutput=unused.txt\r\n"
-                        "[dir2]\r\ncatalog=cat\r\n");
+  Write("look_cat.ini",
+        "; comment\r\n[common] ; options\r\nscreen=1\r\nonefile=1\r\n"
+        "file=all.log\r\nemptycat=0\r\nerase=1\r\ncountsec=2\r\n"
+        "[DIR1]\r\nCatalog=cat\r\nMaska=*.TXT\r\nOutput=unused.txt\r\n"
+        "[dir2]\r\ncatalog=cat\r\n");
   const RunResult result = Run({"look_cat.ini"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "");
@@ -166,8 +166,9 @@ TEST_F(StderrTest, ACleanRunSaysNothing) {
 
 // Key lines and names that are no UTF-8 reach the warning byte for byte.
 TEST_F(StderrTest, NonUtf8BytesAreWrittenAsTheyAre) {
-  Write("look_cat.ini", "[common]\r\nscreen=0\r\nk\xE9y=\x80\r\n[DIR1]\r\nCatalog=.\r\n"
-                        "Output=out.txt\r\n");
+  Write("look_cat.ini",
+        "[common]\r\nscreen=0\r\nk\xE9y=\x80\r\n[DIR1]\r\nCatalog=.\r\n"
+        "Output=out.txt\r\n");
   const RunResult result = Run({"look_cat.ini"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(ErrLines(result.err),
@@ -185,7 +186,7 @@ struct MissingCase {
 };
 
 class MissingConfigurationStderr : public StderrTest,
-                             public ::testing::WithParamInterface<MissingCase> {};
+                                   public ::testing::WithParamInterface<MissingCase> {};
 
 TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
   const MissingCase& c = GetParam();
@@ -215,15 +216,15 @@ TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, MissingConfigurationStderr,
-    ::testing::Values(MissingCase{"h", "-h", "-h.INI", true},
-                      MissingCase{"help", "--help", "--help.INI", true},
-                      MissingCase{"question", "-?", "-?.INI", true},
-                      MissingCase{"slashQuestion", "/?", "/?.INI", true},
-                      MissingCase{"plain", "site.ini", "site.INI", false},
-                      MissingCase{"inFolder", "conf/site.ini", "conf/site.INI", false}),
-    ByLabel());
+INSTANTIATE_TEST_SUITE_P(Arguments, MissingConfigurationStderr,
+                         ::testing::Values(MissingCase{"h", "-h", "-h.INI", true},
+                                           MissingCase{"help", "--help", "--help.INI", true},
+                                           MissingCase{"question", "-?", "-?.INI", true},
+                                           MissingCase{"slashQuestion", "/?", "/?.INI", true},
+                                           MissingCase{"plain", "site.ini", "site.INI", false},
+                                           MissingCase{"inFolder", "conf/site.ini", "conf/site.INI",
+                                                       false}),
+                         ByLabel());
 
 TEST_F(StderrTest, HelpNamingAnExistingConfigurationRunsIt) {
   Write("--help.ini", Config({"screen=0", "countsec=0"}));
@@ -271,9 +272,10 @@ TEST_P(StderrModes, AreIgnored) {
   }
   // Warnings, a report file open while they are written, then run-time error 3 and the
   // save at exit with its own line.
-  const std::string config = "[common]\r\nscreen=1\r\nCatlog=x\r\ncountsec=3\r\n"
-                             "[DIR1]\r\nCatalog=nowhere\r\nOutput=one.txt\r\n"
-                             "[DIR2]\r\nOutput=nodir/two.txt\r\n";
+  const std::string config =
+      "[common]\r\nscreen=1\r\nCatlog=x\r\ncountsec=3\r\n"
+      "[DIR1]\r\nCatalog=nowhere\r\nOutput=one.txt\r\n"
+      "[DIR2]\r\nOutput=nodir/two.txt\r\n";
   Write("look_cat.ini", config);
   const RunResult read = Run({"look_cat.ini"});
   ASSERT_EQ(read.exit_code, 3);
@@ -314,8 +316,10 @@ TEST_F(StderrTest, ARunTimeErrorGivesTheHostsReason) {
   EXPECT_EQ(result.exit_code, 101);
   const std::vector<std::string> lines = ErrLines(result.err);
   ASSERT_FALSE(lines.empty());
-  const std::string prefix = "look_cat: run-time error 101 (disk write error, disk full) "
-                             "writing to report file " + full + ": ";
+  const std::string prefix =
+      "look_cat: run-time error 101 (disk write error, disk full) "
+      "writing to report file " +
+      full + ": ";
   EXPECT_TRUE(lines.back().starts_with(prefix)) << lines.back();
   EXPECT_GT(lines.back().size(), prefix.size()) << lines.back();
 }
