@@ -226,30 +226,39 @@ void InstallMemoryHost(MemoryHost* host) {
   host->handles.clear();
   host->console.clear();
   host->misuse = 0;
-  dos::HostCalls& calls = dos::Host();
-  calls.stat = Stat;
-  calls.list_dir = ListDir;
-  calls.list_names = ListNames;
-  calls.stat_at = StatAt;
-  calls.open = Open;
-  calls.read = Read;
-  calls.write = Write;
-  calls.seek = Seek;
-  calls.file_size = FileSize;
-  calls.truncate = Truncate;
-  calls.sync = Sync;
-  calls.close = Close;
-  calls.remove = Remove;
-  calls.rename = Rename;
-  calls.drive_root = DriveRoot;
-  calls.current_dir_host = CurrentDirHost;
-  calls.current_dir_dos = CurrentDirDos;
-  calls.program_path_dos = [] { return std::string("C:\\LOOK_CAT.EXE"); };
-  calls.command_tail = [] { return std::string(); };
-  calls.today = [] { return dos::Date{2024, 1, 1, 1}; };
-  calls.std_handle = StdHandle;
-  calls.diagnostic = [](std::string_view) {};
-  calls.exit_process = ExitProcess;
+  // Threads, processors and the host's words for errors stay the backend's own.
+  const dos::HostCalls& backend = dos::DefaultHostCalls();
+  dos::Host() = dos::HostCalls{
+      .stat = Stat,
+      .list_dir = ListDir,
+      .list_names = ListNames,
+      .stat_at = StatAt,
+      .start_thread = backend.start_thread,
+      .processors = backend.processors,
+      .open = Open,
+      .read = Read,
+      .write = Write,
+      .seek = Seek,
+      .file_size = FileSize,
+      .truncate = Truncate,
+      .sync = Sync,
+      .close = Close,
+      .remove = Remove,
+      .rename = Rename,
+      .drive_root = DriveRoot,
+      .current_dir_host = CurrentDirHost,
+      .current_dir_dos = CurrentDirDos,
+      .program_path_dos = [] { return std::string("C:\\LOOK_CAT.EXE"); },
+      .command_tail = [] { return std::string(); },
+      .today =
+          [] {
+            return dos::Date{2024, 1, 1, 1};
+          },
+      .std_handle = StdHandle,
+      .diagnostic = [](std::string_view) {},
+      .error_text = backend.error_text,
+      .exit_process = ExitProcess,
+  };
 }
 
 }  // namespace fuzz

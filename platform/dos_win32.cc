@@ -654,12 +654,32 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 const HostCalls& DefaultHostCalls() {
   static const HostCalls calls = {
-      WinStat,        WinListDir,   WinListNames,      WinStatAt,        StartStdThread,
-      WinProcessors,  WinOpen,      WinRead,           WinWrite,         WinSeek,
-      WinFileSize,    WinTruncate,  WinSync,           WinClose,         WinRemove,
-      WinRename,      WinDriveRoot, WinCurrentDirHost, WinCurrentDirDos, WinProgramPathDos,
-      WinCommandTail, WinToday,     WinStdHandle,      WinDiagnostic,    win32::HostErrorText,
-      WinExit,
+      .stat = WinStat,
+      .list_dir = WinListDir,
+      .list_names = WinListNames,
+      .stat_at = WinStatAt,
+      .start_thread = StartStdThread,
+      .processors = WinProcessors,
+      .open = WinOpen,
+      .read = WinRead,
+      .write = WinWrite,
+      .seek = WinSeek,
+      .file_size = WinFileSize,
+      .truncate = WinTruncate,
+      .sync = WinSync,
+      .close = WinClose,
+      .remove = WinRemove,
+      .rename = WinRename,
+      .drive_root = WinDriveRoot,
+      .current_dir_host = WinCurrentDirHost,
+      .current_dir_dos = WinCurrentDirDos,
+      .program_path_dos = WinProgramPathDos,
+      .command_tail = WinCommandTail,
+      .today = WinToday,
+      .std_handle = WinStdHandle,
+      .diagnostic = WinDiagnostic,
+      .error_text = win32::HostErrorText,
+      .exit_process = WinExit,
   };
   return calls;
 }

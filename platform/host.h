@@ -1,11 +1,20 @@
 // The host calls behind the DOS services: one table of replaceable functions.
 //
-// Each backend (dos_posix.cc, dos_win32.cc) fills the table with its own functions; the
-// host-neutral code of this folder calls the host only through it, so a unit test can swap
-// any entry and make the Nth open, write or rename fail with a chosen code. Every call
-// returns 0 or a DOS error code; the mapping of host error numbers to DOS codes happens in
-// the backend, in one function. Interrupted calls are retried there unless Ctrl-C was
-// recorded, in which case they return a failure and the caller ends the run.
+// Each backend (dos_posix.cc, dos_win32.cc) fills the table with its own functions, by
+// name (`.stat = PosixStat, ...`); the host-neutral code of this folder calls the host only
+// through Host(), the table in force. A test swaps one entry of it, for instance
+//
+//   Host().open = [](const std::string&, HostOpenMode, HostHandle*) { return kAccessDenied; };
+//
+// to make an open fail with a chosen code, and puts the backend's table back with
+// `Host() = DefaultHostCalls();` (the teardown of dos::testing::ScratchDirTest does it for
+// every test built on it). The fault shim of the end-to-end tests and the fuzzers' memory
+// host replace entries the same way.
+//
+// Every call returns 0 or a DOS error code; the backend reports what the host says (an
+// error number, a stat, a list of names) and turns host error numbers into DOS codes in
+// one function. Interrupted calls are retried there unless Ctrl-C was recorded, in which
+// case they return a failure and the caller ends the run.
 #pragma once
 
 #include <cstddef>
