@@ -252,7 +252,7 @@ void InstallMemoryHost(MemoryHost* host) {
       .command_tail = [] { return std::string(); },
       .today =
           [] {
-            return dos::Date{2024, 1, 1, 1};
+            return dos::Date{2024, 1, 1};
           },
       .std_handle = StdHandle,
       .diagnostic = [](std::string_view) {},

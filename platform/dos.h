@@ -143,10 +143,9 @@ std::string ParamStr(int index);
 std::string CurrentDir();
 
 struct Date {
-  int year = 0;         // 1980 to 2099
-  int month = 0;        // 1 to 12
-  int day = 0;          // 1 to 31
-  int day_of_week = 0;  // 0 Sunday to 6
+  int year = 0;   // 1980 to 2099
+  int month = 0;  // 1 to 12
+  int day = 0;    // 1 to 31
 };
 // Function 2Ah: the host's local date.
 Date GetDate();

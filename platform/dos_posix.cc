@@ -425,7 +425,7 @@ Date PosixToday() {
   const std::time_t now = std::time(nullptr);
   struct tm local;
   ::localtime_r(&now, &local);
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 // The standard files the process was started without. Start-up puts the null device in

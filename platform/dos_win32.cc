@@ -603,7 +603,7 @@ std::string WinCommandTail() { return Utf8(g_command_tail); }
 Date WinToday() {
   SYSTEMTIME local;
   ::GetLocalTime(&local);
-  return Date{local.wYear, local.wMonth, local.wDay, local.wDayOfWeek};
+  return Date{local.wYear, local.wMonth, local.wDay};
 }
 
 HostHandle WinStdHandle(HostStdHandle which) {
