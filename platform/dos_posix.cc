@@ -23,35 +23,23 @@
 #include <utility>
 
 #include "platform/host.h"
+#include "platform/host_rules.h"
 
 namespace dos {
 namespace posix {
 namespace {
 
-bool DirectoryExists(const std::string& path) {
+constexpr HostPathForm kPathForm{"/", false};
+
+bool FolderExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
-
-namespace {
-
-// The last host error that MapError turned into a code, for error_text.
-int g_last_error = 0;
-int g_last_code = 0;
-
 int CodeOf(int error, Direction direction, const std::string& path) {
   switch (error) {
     case ENOENT:
-      return path.empty() || DirectoryExists(ParentOf(path)) ? kFileNotFound : kPathNotFound;
+      return MissingEntryCode(path, kPathForm, FolderExists);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
@@ -75,14 +63,14 @@ int CodeOf(int error, Direction direction, const std::string& path) {
     case EROFS:
       return kWriteProtected;
     case EIO:
-      return direction == Direction::kRead ? kReadFault : kWriteFault;
+      return DeviceFaultCode(direction);
     case ENODEV:
     case ENXIO:
       return kDriveNotReady;
     case EPIPE:
       return kWriteFault;
     case EBADF:
-      return direction == Direction::kRead ? kFileNotOpenForInput : kFileNotOpenForOutput;
+      return NotOpenCode(direction);
     default:
       return kGeneralFailure;
   }
@@ -92,24 +80,18 @@ int CodeOf(int error, Direction direction, const std::string& path) {
 
 // The one place where host error numbers become DOS codes.
 int MapError(int error, Direction direction, const std::string& path) {
-  const int code = CodeOf(error, direction, path);
-  g_last_error = error;
-  g_last_code = code;
-  return code;
+  return RecordHostError(error, CodeOf(error, direction, path));
 }
 
 const char* HostErrorText(int code) {
-  const bool same = g_last_error != 0 && g_last_code == code;
-  const int error = g_last_error;
-  g_last_error = 0;
-  return same ? std::strerror(error) : nullptr;
+  std::int64_t error = 0;
+  return TakeHostError(code, &error) ? std::strerror(static_cast<int>(error)) : nullptr;
 }
 
 }  // namespace posix
 
 namespace {
 
-using posix::Direction;
 using posix::MapError;
 
 std::string g_command_tail;
@@ -375,7 +357,7 @@ int PosixRename(const std::string& from, const std::string& to) {
 }
 
 int PosixDriveRoot(char letter, std::string* root) {
-  if (letter != 'C' && letter != 'c') return kPathNotFound;
+  if (UpperAsciiChar(letter) != 'C') return kPathNotFound;
   *root = "/";
   return 0;
 }
@@ -396,18 +378,13 @@ int PosixCurrentDirHost(std::string* out) {
   return errno == ENOENT ? kPathNotFound : MapError(errno, Direction::kOther);
 }
 
-std::string ToDosPath(const std::string& host) {
-  std::string dos = "C:";
-  for (char c : host) dos += c == '/' ? '\\' : c;
-  return dos;
-}
+// The host's root is drive C:.
+constexpr std::string_view kDrive = "C:";
 
 int PosixCurrentDirDos(std::string* out) {
   std::string host;
   if (const int code = PosixCurrentDirHost(&host); code != 0) return code;
-  std::string dos = ToDosPath(host);
-  if (dos.size() > 3 && dos.back() == '\\') dos.pop_back();
-  *out = std::move(dos);
+  *out = DosCurrentDirOf(kDrive, host);
   return 0;
 }
 
@@ -416,7 +393,7 @@ std::string PosixProgramPathDos() {
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
   buffer.resize(static_cast<std::size_t>(n));
-  return ToDosPath(buffer);
+  return DosPathOf(kDrive, buffer);
 }
 
 std::string PosixCommandTail() { return g_command_tail; }

@@ -3,16 +3,16 @@
 
 #include <string>
 
-namespace dos::posix {
+#include "platform/host_rules.h"
 
-enum class Direction { kOther, kRead, kWrite };
+namespace dos::posix {
 
 // A host error number as a DOS code; `path` (when given) tells 2 from 3 for a missing
 // entry by whether its directory exists. The error is kept, with its code, for the host's
 // error_text.
 int MapError(int error, Direction direction, const std::string& path = {});
 
-// The host table's error_text: the words of the error MapError kept last.
+// The host table's error_text: the words of the error MapError recorded last.
 const char* HostErrorText(int code);
 
 }  // namespace dos::posix

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/host_rules.h"
 
 namespace dos {
 namespace win32 {
@@ -44,35 +45,26 @@ bool HostPath(const std::string& path, std::wstring* wide) {
   return true;
 }
 
-bool DirectoryExists(const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+constexpr HostPathForm kPathForm{"\\/", true};
+
+bool FolderExists(const std::string& path) {
+  std::wstring wide;
+  if (!HostPath(path, &wide)) return false;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-std::wstring ParentOf(const std::wstring& path) {
-  const std::size_t slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
-  // "C:\name" has the root "C:\" as its parent.
-  if (slash == 2 && path.size() > 1 && path[1] == L':') return path.substr(0, 3);
-  if (slash == 0) return path.substr(0, 1);
-  return path.substr(0, slash);
+// A name that is not valid UTF-8 names nothing on this host.
+bool NamesSomething(const std::string& path) {
+  std::wstring wide;
+  return !path.empty() && ToWide(path, &wide);
 }
-
-}  // namespace
-
-namespace {
-
-// The last host error that MapError turned into a code, for error_text.
-std::uint32_t g_last_error = 0;
-int g_last_code = 0;
 
 int CodeOf(std::uint32_t error, Direction direction, const std::string& path) {
   switch (error) {
-    case ERROR_FILE_NOT_FOUND: {
-      std::wstring wide;
-      if (path.empty() || !HostPath(path, &wide)) return kFileNotFound;
-      return DirectoryExists(ParentOf(wide)) ? kFileNotFound : kPathNotFound;
-    }
+    case ERROR_FILE_NOT_FOUND:
+      if (!NamesSomething(path)) return kFileNotFound;
+      return MissingEntryCode(path, kPathForm, FolderExists);
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
     case ERROR_INVALID_NAME:
@@ -119,14 +111,14 @@ int CodeOf(std::uint32_t error, Direction direction, const std::string& path) {
     case ERROR_DEV_NOT_EXIST:
       return kDriveNotReady;
     case ERROR_IO_DEVICE:
-      return direction == Direction::kRead ? kReadFault : kWriteFault;
+      return DeviceFaultCode(direction);
     // A reader that went away.
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
     case ERROR_PIPE_NOT_CONNECTED:
       return kWriteFault;
     case ERROR_INVALID_HANDLE:
-      return direction == Direction::kRead ? kFileNotOpenForInput : kFileNotOpenForOutput;
+      return NotOpenCode(direction);
     default:
       return kGeneralFailure;
   }
@@ -135,21 +127,16 @@ int CodeOf(std::uint32_t error, Direction direction, const std::string& path) {
 }  // namespace
 
 int MapError(std::uint32_t error, Direction direction, const std::string& path) {
-  const int code = CodeOf(error, direction, path);
-  g_last_error = error;
-  g_last_code = code;
-  return code;
+  return RecordHostError(error, CodeOf(error, direction, path));
 }
 
 // The host's message in fixed storage, without its closing period and line end.
 const char* HostErrorText(int code) {
-  const bool same = g_last_error != 0 && g_last_code == code;
-  const std::uint32_t error = g_last_error;
-  g_last_error = 0;
-  if (!same) return nullptr;
+  std::int64_t error = 0;
+  if (!TakeHostError(code, &error)) return nullptr;
   static char text[256];
   DWORD size = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                error, 0, text, sizeof text, nullptr);
+                                static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
   while (size > 0 && (text[size - 1] == '\r' || text[size - 1] == '\n' || text[size - 1] == '.' ||
                       text[size - 1] == ' ')) {
     --size;
@@ -198,7 +185,6 @@ bool ToUtf8(std::wstring_view wide, std::string* utf8) {
 
 namespace {
 
-using win32::Direction;
 using win32::HostPath;
 using win32::MapError;
 
@@ -548,7 +534,7 @@ int WinRename(const std::string& from, const std::string& to) {
 }
 
 int WinDriveRoot(char letter, std::string* root) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = UpperAsciiChar(letter);
   if (letter < 'A' || letter > 'Z') return kPathNotFound;
   if ((::GetLogicalDrives() & (1u << (letter - 'A'))) == 0) return kPathNotFound;
   *root = std::string(1, letter) + ":\\";
@@ -579,9 +565,7 @@ int WinCurrentDirHost(std::string* out) {
 int WinCurrentDirDos(std::string* out) {
   std::string dir;
   if (const int code = WinCurrentDirHost(&dir); code != 0) return code;
-  for (char& c : dir) c = c == '/' ? '\\' : c;
-  if (dir.size() > 3 && dir.back() == '\\') dir.pop_back();
-  *out = std::move(dir);
+  *out = DosCurrentDirOf({}, dir);
   return 0;
 }
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace dos::win32 {
+#include "platform/host_rules.h"
 
-enum class Direction { kOther, kRead, kWrite };
+namespace dos::win32 {
 
 // The one place where Win32 error numbers (GetLastError) become DOS codes. `path` is the
 // host path of the failed call, when it has one: a missing file is 2 when its directory

@@ -1,0 +1,62 @@
+#include "platform/host_rules.h"
+
+#include "platform/dos.h"
+
+namespace dos {
+
+int DeviceFaultCode(Direction direction) {
+  return direction == Direction::kRead ? kReadFault : kWriteFault;
+}
+
+int NotOpenCode(Direction direction) {
+  return direction == Direction::kRead ? kFileNotOpenForInput : kFileNotOpenForOutput;
+}
+
+std::string HostFolderOf(const std::string& path, HostPathForm form) {
+  const std::size_t slash = path.find_last_of(form.separators);
+  if (slash == std::string::npos) return ".";
+  // "C:\name" has the root "C:\" as its folder.
+  if (form.drives && slash == 2 && path[1] == ':') return path.substr(0, 3);
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+int MissingEntryCode(const std::string& path, HostPathForm form,
+                     bool (*folder_exists)(const std::string& folder)) {
+  if (path.empty() || folder_exists(HostFolderOf(path, form))) return kFileNotFound;
+  return kPathNotFound;
+}
+
+std::string DosPathOf(std::string_view drive, std::string_view host_path) {
+  std::string dos(drive);
+  for (char c : host_path) dos += c == '/' ? '\\' : c;
+  return dos;
+}
+
+std::string DosCurrentDirOf(std::string_view drive, std::string_view host_dir) {
+  std::string dos = DosPathOf(drive, host_dir);
+  if (dos.size() > 3 && dos.back() == '\\') dos.pop_back();
+  return dos;
+}
+
+namespace {
+
+std::int64_t g_last_error = 0;
+int g_last_code = 0;
+
+}  // namespace
+
+int RecordHostError(std::int64_t error, int code) {
+  g_last_error = error;
+  g_last_code = code;
+  return code;
+}
+
+bool TakeHostError(int code, std::int64_t* error) {
+  const bool same = g_last_error != 0 && g_last_code == code;
+  *error = g_last_error;
+  g_last_error = 0;
+  return same;
+}
+
+}  // namespace dos

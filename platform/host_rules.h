@@ -1,0 +1,52 @@
+// The DOS rules that every backend applies to what its host reports: written once here,
+// so a backend only calls the host and names the host's error numbers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// Which way the failed call moved data: DOS tells a read fault (30) from a write fault
+// (29), and a file not open for input (104) from one not open for output (105).
+enum class Direction { kOther, kRead, kWrite };
+
+// 30 or 29: a device fault of a call that read, or of any other.
+int DeviceFaultCode(Direction direction);
+// 104 or 105: a handle the host does not know, for a call that read, or any other.
+int NotOpenCode(Direction direction);
+
+// How a host writes its paths: the characters that separate folders, and whether a path
+// may start with a drive ("C:"), whose root ("C:\") is then the folder of its entries.
+struct HostPathForm {
+  std::string_view separators;
+  bool drives = false;
+};
+
+// The folder that holds the entry `path` names: "." for a bare name, the root for an
+// entry of the root.
+std::string HostFolderOf(const std::string& path, HostPathForm form);
+
+// The code of an entry the host says is missing: 2 (file not found) when the folder that
+// would hold it exists, or when no path is known; 3 (path not found) when that folder is
+// missing too. `folder_exists` asks the host.
+int MissingEntryCode(const std::string& path, HostPathForm form,
+                     bool (*folder_exists)(const std::string& folder));
+
+// A host path in DOS form: `drive` ("C:" for a host that has no drives of its own, empty
+// for one whose paths start with theirs), then the path with every '/' as '\'.
+std::string DosPathOf(std::string_view drive, std::string_view host_path);
+// The current directory in DOS form: as DosPathOf, without a trailing backslash except
+// at a drive's root ("C:\").
+std::string DosCurrentDirOf(std::string_view drive, std::string_view host_dir);
+
+// The last host error that a backend turned into a DOS code, for the host table's
+// error_text. Returns `code`.
+int RecordHostError(std::int64_t error, int code);
+// The host error kept last, when its DOS code was `code` (false otherwise, or when none is
+// kept). The record is forgotten either way, so that its words never stand for a later
+// failure.
+bool TakeHostError(int code, std::int64_t* error);
+
+}  // namespace dos
