@@ -70,10 +70,8 @@ int ListNames(const std::string& path, dos::HostNames* out) {
   std::vector<dos::HostDirEntry> entries;
   if (const int code = ListDir(path, &entries); code != 0) return code;
   for (const dos::HostDirEntry& entry : entries) {
-    out->start.push_back(static_cast<std::uint32_t>(out->bytes.size()));
-    out->bytes.append(entry.name.c_str(), entry.name.size() + 1);
-    out->kind.push_back(entry.stat.is_dir ? dos::HostEntryKind::kDirectory
-                                          : dos::HostEntryKind::kRegular);
+    out->add(entry.name,
+             entry.stat.is_dir ? dos::HostEntryKind::kDirectory : dos::HostEntryKind::kRegular);
     out->stat.push_back(entry.stat);
   }
   return 0;

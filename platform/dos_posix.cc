@@ -126,6 +126,18 @@ int PosixStat(const std::string& path, HostStat* out) {
 // the listing, which is never returned shorter than the folder is.
 bool NotAnEntry(int error) { return error == ENOENT || error == ELOOP; }
 
+// The next entry of a directory other than "." and "..": 0 with *entry null at the end, or
+// the code of a failed read.
+int NextEntry(DIR* dir, const struct dirent** entry) {
+  for (;;) {
+    errno = 0;
+    *entry = ::readdir(dir);
+    if (*entry == nullptr) return errno != 0 ? MapError(errno, Direction::kRead) : 0;
+    const std::string_view name = (*entry)->d_name;
+    if (name != "." && name != "..") return 0;
+  }
+}
+
 int PosixListDir(const std::string& path, std::vector<HostDirEntry>* out) {
   out->clear();
   DIR* dir = ::opendir(path.c_str());
@@ -133,14 +145,10 @@ int PosixListDir(const std::string& path, std::vector<HostDirEntry>* out) {
   const int dir_fd = ::dirfd(dir);
   int code = 0;
   for (;;) {
-    errno = 0;
-    const struct dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0) code = MapError(errno, Direction::kRead);
-      break;
-    }
+    const struct dirent* entry = nullptr;
+    code = NextEntry(dir, &entry);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
     struct stat st;
     if (::fstatat(dir_fd, entry->d_name, &st, 0) != 0) {
       if (NotAnEntry(errno)) continue;
@@ -186,10 +194,7 @@ constexpr std::size_t kPollEvery = 4096;
 
 int PosixListNames(const std::string& path, HostNames* out) {
   out->path = path;
-  out->bytes.clear();
-  out->start.clear();
-  out->kind.clear();
-  out->stat.clear();
+  out->clear();
   const int dir_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return MapError(errno, Direction::kRead, path);
   out->dir = dir_fd;
@@ -208,28 +213,18 @@ int PosixListNames(const std::string& path, HostNames* out) {
       code = kGeneralFailure;
       break;
     }
-    errno = 0;
-    const struct dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      if (errno != 0) code = MapError(errno, Direction::kRead);
-      break;
-    }
+    const struct dirent* entry = nullptr;
+    code = NextEntry(dir, &entry);
+    if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
     if (out->bytes.size() + name.size() + 1 > UINT32_MAX) {
       code = kHeapOverflow;
       break;
     }
-    out->start.push_back(static_cast<std::uint32_t>(out->bytes.size()));
-    out->bytes.append(name.data(), name.size() + 1);
-    out->kind.push_back(KindOf(entry->d_type));
+    out->add(name, KindOf(entry->d_type));
   }
   ::closedir(dir);
-  if (code != 0) {
-    out->bytes.clear();
-    out->start.clear();
-    out->kind.clear();
-  }
+  if (code != 0) out->clear();
   return code;
 }
 

@@ -364,22 +364,12 @@ HostEntryKind KindOf(const HostStat& stat) {
 int WinListNames(const std::string& path, HostNames* out) {
   out->path = path;
   out->dir = -1;
-  out->bytes.clear();
-  out->start.clear();
-  out->kind.clear();
-  out->stat.clear();
+  out->clear();
   const int code = ListWithStats(path, [&](const std::string& name, const HostStat& stat) {
-    out->start.push_back(static_cast<std::uint32_t>(out->bytes.size()));
-    out->bytes.append(name.data(), name.size() + 1);
-    out->kind.push_back(KindOf(stat));
+    out->add(name, KindOf(stat));
     out->stat.push_back(stat);
   });
-  if (code != 0) {
-    out->bytes.clear();
-    out->start.clear();
-    out->kind.clear();
-    out->stat.clear();
-  }
+  if (code != 0) out->clear();
   return code;
 }
 

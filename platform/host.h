@@ -65,6 +65,20 @@ struct HostNames {
   std::vector<HostStat> stat;
 
   std::size_t size() const { return start.size(); }
+  // Forgets every entry; the path and the open directory stay.
+  void clear() {
+    bytes.clear();
+    start.clear();
+    kind.clear();
+    stat.clear();
+  }
+  // One more entry, without its stat.
+  void add(std::string_view entry, HostEntryKind entry_kind) {
+    start.push_back(static_cast<std::uint32_t>(bytes.size()));
+    bytes.append(entry.data(), entry.size());
+    bytes.push_back('\0');
+    kind.push_back(entry_kind);
+  }
   const char* c_name(std::size_t i) const { return bytes.data() + start[i]; }
   std::string_view name(std::size_t i) const {
     const std::size_t end = i + 1 < start.size() ? start[i + 1] : bytes.size();
