@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host_rules.h"
+
 namespace fuzz {
 namespace {
 
@@ -9,11 +11,9 @@ MemoryHost* g_host = nullptr;
 
 constexpr std::string_view kRoot = "/";
 
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string(kRoot) : path.substr(0, slash);
-}
+constexpr dos::HostPathForm kPathForm{"/", false};
+
+std::string ParentOf(const std::string& path) { return dos::HostFolderOf(path, kPathForm); }
 
 bool IsDir(const std::string& path) { return path == kRoot || path == kWorkDir; }
 
@@ -34,8 +34,7 @@ int Stat(const std::string& path, dos::HostStat* out) {
     return 0;
   }
   const auto it = g_host->files.find(path);
-  if (it == g_host->files.end())
-    return IsDir(ParentOf(path)) ? dos::kFileNotFound : dos::kPathNotFound;
+  if (it == g_host->files.end()) return dos::MissingEntryCode(path, kPathForm, IsDir);
   out->is_regular = true;
   out->hidden = path[path.rfind('/') + 1] == '.';
   out->size = it->second->size();
