@@ -41,8 +41,11 @@ std::string DosCurrentDirOf(std::string_view drive, std::string_view host_dir) {
 
 namespace {
 
-std::int64_t g_last_error = 0;
-int g_last_code = 0;
+// One record per thread: the listing's worker threads map the failures of their own stats,
+// and only the thread that asked reads its record. A worker's words are then not shown,
+// but no thread ever reads what another is writing.
+thread_local std::int64_t g_last_error = 0;
+thread_local int g_last_code = 0;
 
 }  // namespace
 
