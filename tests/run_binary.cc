@@ -218,12 +218,6 @@ RunResult Finish(Child& child) {
   return result;
 }
 
-RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
-              const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
-  Child child = Start(binary, dir, args, mode, err_mode);
-  return Finish(child);
-}
-
 bool WaitUntilBlocked(const Child& child) {
   using namespace std::chrono_literals;
   const auto deadline = std::chrono::steady_clock::now() + 10s;

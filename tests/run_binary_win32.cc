@@ -256,12 +256,6 @@ RunResult Finish(Child& child) {
   return result;
 }
 
-RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
-              const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
-  Child child = Start(binary, dir, args, mode, err_mode);
-  return Finish(child);
-}
-
 // The host does not tell a sleeping child from one that has yet to start, so a child
 // counts as blocked only once its output pipe holds bytes and neither they nor its
 // processor time change over several looks.

@@ -79,6 +79,13 @@ std::string Config(std::initializer_list<std::string_view> common,
   return text;
 }
 
+// The same on every host: the variants of run_binary differ in Start and Finish only.
+RunResult Run(const std::filesystem::path& binary, const std::filesystem::path& dir,
+              const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
+  Child child = Start(binary, dir, args, mode, err_mode);
+  return Finish(child);
+}
+
 void LookCatTest::SetUp() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string name = std::string(info->test_suite_name()) + "." + info->name();
