@@ -1,6 +1,7 @@
 // The run state of the listing run: the one instance for the whole process, filled by run
-// control (run_control.h) and worked on by the section listing (section_listing.h), which
-// both include this header and not each other.
+// control (run_control.h) and worked on by the section listing (section_listing.h) and
+// the run's warnings (run_warnings.h), which include this header and not each other; and
+// the settings of one section, which the listing reads and the warnings name.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,13 @@ struct RunOptionsRecord {
   std::string emptycat = "1";    // how a catalog without matching files is reported
   std::string erase = "1";       // exactly "1": a report file without a block is deleted
   std::int16_t countsec = 1;     // the numbered sections DIR1 up to DIRcountsec
+};
+
+// The settings of one numbered section, "DIR" followed by its number.
+struct SectionSettings {
+  std::string Catalog;  // the directory searched; default the start directory
+  std::string Output;   // the report file; default "dir.txt", or the shared file
+  std::string Maska;    // the file mask; default "*.*"
 };
 
 struct RunState {

@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "app/run_state.h"
-#include "app/section_listing.h"
 
 namespace listing {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/section_listing.h"
 #include "inistore/ini_store.h"
 #include "platform/host.h"
 #include "platform/test_support.h"

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/run_state.h"
+
 namespace listing {
 
 inline constexpr std::string_view kCatalogHeading = ">Catalog of ";
@@ -20,13 +22,6 @@ inline constexpr std::string_view kCatalogEmpty = "_Catalog is empty_";
 inline constexpr std::string_view kEntryRule = "  ---------- ";
 inline constexpr std::string_view kEntryUnit = " byte";
 inline constexpr std::string_view kFooter = "--- LOOK_CAT v1.3/DOS by Kestrova";
-
-// The settings of one numbered section, "DIR" followed by its number.
-struct SectionSettings {
-  std::string Catalog;  // the directory searched; default the start directory
-  std::string Output;   // the report file; default "dir.txt", or the shared file
-  std::string Maska;    // the file mask; default "*.*"
-};
 
 // Lists section Run().SectionNo: reads and echoes its settings, opens the report file by
 // the opening policy (created with a date header, or appended to), writes the catalog block
