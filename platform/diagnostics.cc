@@ -1,6 +1,7 @@
 // The standard error's lines, and the host's names that they show.
 #include <string>
 
+#include "platform/dir_listing.h"
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host.h"
@@ -66,19 +67,13 @@ int HostNameOf(std::string_view path, std::string* name) {
   if (!resolved.exists || resolved.device != Device::kNone) return kFileNotFound;
   const std::size_t slash = resolved.host_path.find_last_of("\\/");
   const std::string found = resolved.host_path.substr(slash + 1);
-  std::vector<HostDirEntry> entries;
-  if (const int code = Host().list_dir(resolved.host_dir, &entries); code != 0) return code;
-  const HostDirEntry* best = nullptr;
-  for (const HostDirEntry& entry : entries) {
-    if (entry.name == found) {
-      best = &entry;
-      break;
-    }
-    if (EqualIgnoringAsciiCase(entry.name, found) && (best == nullptr || entry.name < best->name)) {
-      best = &entry;
-    }
+  // The names alone: no entry of the folder needs a stat for this.
+  OpenNames listed;
+  if (const int code = Host().list_names(resolved.host_dir, &listed.names); code != 0) {
+    return code;
   }
-  *name = best != nullptr ? best->name : found;
+  const std::size_t index = ListedIndexOf(listed.names, found);
+  name->assign(index != listed.names.size() ? listed.names.name(index) : found);
   return 0;
 }
 

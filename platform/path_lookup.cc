@@ -180,6 +180,18 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
   return 0;
 }
 
+std::size_t ListedIndexOf(const HostNames& names, std::string_view found) {
+  std::size_t best = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names.name(i);
+    if (name == found) return i;
+    if (EqualIgnoringAsciiCase(name, found) && (best == names.size() || name < names.name(best))) {
+      best = i;
+    }
+  }
+  return best;
+}
+
 int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
   dos_path = dos_path.substr(0, kMaxFileName);
   HostPath at;

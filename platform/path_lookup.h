@@ -27,6 +27,11 @@ std::string JoinHostPath(const std::string& dir, std::string_view name);
 // is never taken for "not there".
 int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
 
+// The listed entry that a lookup found as `found`: that host name exactly, or, where the
+// host itself ignores letter case and answered for another spelling, the first listed name
+// in byte order equal to it ignoring case. names.size() when none is listed.
+std::size_t ListedIndexOf(const HostNames& names, std::string_view found);
+
 struct ResolvedPath {
   std::string host_dir;   // the host directory that holds the last component
   std::string name;       // the last component as written; empty when the path has none

@@ -50,21 +50,6 @@ std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
   }
 }
 
-// The one listed entry that the lookup found: its host name exactly, or, where the host
-// itself ignores letter case and answered for another spelling, the first listed name in
-// byte order that equals it ignoring case.
-std::size_t IndexOfFound(const HostNames& names, const std::string& found) {
-  std::size_t best = names.size();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string_view name = names.name(i);
-    if (name == found) return i;
-    if (EqualIgnoringAsciiCase(name, found) && (best == names.size() || name < names.name(best))) {
-      best = i;
-    }
-  }
-  return best;
-}
-
 // The snapshot of a mask without wildcards: the entry that the lookup finds, if listed.
 int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t attr,
                const HostNames& names, std::vector<FoundEntry>* snapshot) {
@@ -73,7 +58,7 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   const int code = LookupName(host_dir, mask, &found);
   if (code == kFileNotFound) return kNoMoreFiles;
   if (code != 0) return code;
-  const std::size_t single = IndexOfFound(names, found.name);
+  const std::size_t single = ListedIndexOf(names, found.name);
   if (single == names.size()) return kNoMoreFiles;
   const std::uint8_t entry_attr = AttributesOf(found.stat);
   if (!Admitted(entry_attr, attr)) return kNoMoreFiles;
