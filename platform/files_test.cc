@@ -195,6 +195,19 @@ TEST_F(FilesTest, SyncWritesTheBuffer) {
 int g_failing_code = 0;
 int g_opened = 0;
 
+void FailSize(HostCalls& h) {
+  h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; };
+}
+void FailSeek(HostCalls& h) {
+  h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; };
+}
+void FailRead(HostCalls& h) {
+  h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
+}
+void FailTruncate(HostCalls& h) {
+  h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; };
+}
+
 TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
   const std::string bytes = std::string(300, 'h') + "tail\x1A" + "junk";
   const struct {
@@ -202,27 +215,8 @@ TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
     void (*fail)(HostCalls&);
     bool when_appending;  // else when reading
   } cases[] = {
-      {"size",
-       [](HostCalls& h) {
-         h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; };
-       },
-       true},
-      {"seek",
-       [](HostCalls& h) { h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; }; },
-       true},
-      {"read tail",
-       [](HostCalls& h) {
-         h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
-       },
-       true},
-      {"truncate",
-       [](HostCalls& h) { h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; }; },
-       true},
-      {"read",
-       [](HostCalls& h) {
-         h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
-       },
-       false},
+      {"size", FailSize, true},         {"seek", FailSeek, true},  {"read tail", FailRead, true},
+      {"truncate", FailTruncate, true}, {"read", FailRead, false},
   };
   for (const auto& c : cases) {
     for (const int code : {kAccessDenied, 30, kHeapOverflow}) {
