@@ -68,9 +68,20 @@ inline constexpr std::string_view kIniNill = "NILL";
 // nothing.
 struct IniKnownSection {
   std::string name;               // the section's name; for numbered sections their prefix ("DIR")
-  bool numbered = false;          // the name followed by a decimal number from 1, no leading zero
+  bool numbered = false;          // the name followed by a number (IniSectionNumberOf)
   std::vector<std::string> keys;  // compared ignoring ASCII letter case
 };
+
+// A section name read as a numbered one: a prefix, in any ASCII letter case, followed by
+// decimal digits and nothing else. The program names its numbered sections with the
+// prefix and the number's decimal text, so only digits without a leading zero name a
+// section it can read ("DIR7"; never "DIR07" or "DIR0").
+struct IniSectionNumber {
+  bool numbered = false;     // the prefix and one or more digits, nothing else
+  bool formed = false;       // numbered, and the digits begin with 1 to 9
+  std::uint32_t number = 0;  // the digits' value, UINT32_MAX when it is larger
+};
+IniSectionNumber IniSectionNumberOf(std::string_view name, std::string_view prefix);
 
 // ---- Store state ---------------------------------------------------------------------
 
