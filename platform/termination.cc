@@ -72,6 +72,17 @@ class LineBuffer {
                             std::string_view description) {
   g_terminating = true;
   ReleaseReserve();
+  // The standard error follows the order of events: the error first, then whatever the
+  // exit hooks say of what they did about it.
+  if (run_time_error) {
+    static LineBuffer diagnostic;
+    diagnostic.Clear();
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", code);
+    diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
+    if (!description.empty()) diagnostic << " " << description;
+    Host().diagnostic(diagnostic.View());
+  }
   // Last registered first; each hook puts back the one it replaced. A run-time error
   // inside a hook comes back here and goes on with the hooks that are left.
   while (ExitHook hook = g_exit_hook) {
@@ -83,13 +94,6 @@ class LineBuffer {
   // The standard output is written at the end of every statement, so closing it has
   // nothing left to flush; a report file's buffer is not written (its bytes are lost).
   if (run_time_error) {
-    static LineBuffer diagnostic;
-    diagnostic.Clear();
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", code);
-    diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
-    if (!description.empty()) diagnostic << " " << description;
-    Host().diagnostic(diagnostic.View());
     char report[40];
     const int size = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
                                    code, static_cast<unsigned>(function) & 0xFFFFu, line & 0xFFFFu);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ enum class StderrMode {
   kClosed,    // no standard error at all
   kFullPipe,  // a pipe that is already full and that nobody reads while the child runs
 };
+
+// The mode by its name, wherever GoogleTest prints a parameter.
+inline void PrintTo(StderrMode mode, std::ostream* os) {
+  *os << (mode == StderrMode::kCapture  ? "capture"
+          : mode == StderrMode::kClosed ? "closed"
+                                        : "fullPipe");
+}
 
 struct RunResult {
   std::string out;     // the bytes of the standard output (kCapture only)
