@@ -63,9 +63,11 @@ inline constexpr std::string_view kIniNill = "NILL";
 // as a warning on the standard error with the file's name and the line's number, which
 // lines of the file it cannot use as the user meant: a key of a known section that is
 // never read, blanks around a known key, blanks inside the brackets of a known section's
-// header, a byte-order mark before the first line, a line cut at 255 characters. Nothing
-// the store holds or answers changes because of it; with no known sections it says
-// nothing.
+// header, a section that is not known and not numbered (with the known name it is an
+// obvious slip for), a byte-order mark before the first line and the header it hides, a
+// line cut at 255 characters. Numbered sections that the program cannot read are its own
+// to name, as only it knows how many it lists. Nothing the store holds or answers changes
+// because of it; with no known sections it says nothing.
 struct IniKnownSection {
   std::string name;               // the section's name; for numbered sections their prefix ("DIR")
   bool numbered = false;          // the name followed by a number (IniSectionNumberOf)
