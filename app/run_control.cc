@@ -57,6 +57,9 @@ void LookCat() {
   WriteBanner();
   run.StartDir = dos::CurrentDir();
   ChooseConfigFile();
+  // A save cut short (power lost, the process killed) leaves the configuration only as its
+  // backup and temporary file: the user is told which is which.
+  (void)inistore::IniSaveInterrupted(run.ConfigBase, true);
   if (!inistore::FileExists(run.ConfigName)) {
     ConsoleLine(kConfigMissing);
     NoteMissingConfig(run, dos::ParamCount() == 1 && AsksForHelp(dos::ParamStr(1)));

@@ -42,6 +42,9 @@ void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut) {
 void LoadIniFile() {
   FreeIniFile();
   Store.IniLines.emplace();
+  // A save of another run between its renames leaves no file for a moment: its end is
+  // waited for, so that this run reads the configuration and not defaults.
+  if (!FileExists(Store.IniFileName)) (void)IniSaveInterrupted(Store.IniFileName, false);
   if (!FileExists(Store.IniFileName)) {
     Store.IniLoadComplete = true;  // no file: the empty store is all of it
     return;
@@ -57,6 +60,7 @@ void LoadIniFile() {
     }
     return;
   }
+  Store.IniLoadedIdentity = dos::IdentityOf(file);
   IniLineCheck check = BeginIniLineCheck(Store.IniFileName);
   std::string line;
   line.reserve(dos::kMaxText);
@@ -79,6 +83,7 @@ void FreeIniFile() {
   Store.IniLoadFailed = false;
   Store.IniSaveFailed = false;
   Store.IniLoadComplete = false;
+  Store.IniLoadedIdentity = dos::FileIdentity{};
 }
 
 }  // namespace inistore
