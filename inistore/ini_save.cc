@@ -110,8 +110,14 @@ bool ReplaceConfiguration(const SaveNames& names, bool* backed_up) {
     WarnNotWritten(reason.empty() ? "a line could not be written" : reason, unchanged);
     return false;
   }
+  // A backup that FileExists does not see (hidden, system) stays, and the rename to its
+  // name then fails, as in DOS; a link in its place is never DOS's, and goes.
+  if (dos::RemoveEntry(names.bak, !FileExists(names.bak)) != 0) {
+    WarnNotWritten(FailureReason(), unchanged + ", the new one is " + names.tmp);
+    return false;
+  }
   if (Store.IniLoadedIdentity.exists) {
-    if (dos::RemoveEntry(names.bak) != 0 || dos::RenameExact(names.ini, names.bak) != 0) {
+    if (dos::RenameExact(names.ini, names.bak) != 0) {
       WarnNotWritten(FailureReason(), unchanged + ", the new one is " + names.tmp);
       return false;
     }
@@ -126,6 +132,12 @@ bool ReplaceConfiguration(const SaveNames& names, bool* backed_up) {
     WarnNotWritten(FailureReason(), where);
     return false;
   }
+  // The temporary file was just written: when it cannot be seen (a hidden name on this
+  // host), nothing is installed, and the save has failed.
+  if (!FileExists(names.tmp)) {
+    WarnNotWritten(names.tmp + " cannot be seen (hidden or system)", where);
+    return false;
+  }
   if (!written.exists || now != written) {
     WarnNotWritten(names.tmp + " is no longer the file this run wrote",
                    *backed_up ? "the previous file is " + names.bak : unchanged);
@@ -135,6 +147,8 @@ bool ReplaceConfiguration(const SaveNames& names, bool* backed_up) {
     WarnNotWritten(FailureReason(), where);
     return false;
   }
+  // The store now holds what the configuration holds: a later save replaces this file.
+  Store.IniLoadedIdentity = written;
   if (dos::SyncFolderOf(names.ini) != 0) {
     WarnNotWritten(FailureReason() + " (the renames may not survive a power cut)",
                    names.ini + " is the new file" +
@@ -166,8 +180,9 @@ bool SaveIniFile() {
     return false;
   }
   // Another run may have saved, or a user written, the configuration since this run read it.
+  // A file that FileExists does not see is none, as for the load.
   dos::FileIdentity now;
-  bool ok = dos::IdentityOfName(names.ini, &now) == 0;
+  bool ok = !FileExists(names.ini) || dos::IdentityOfName(names.ini, &now) == 0;
   if (!ok) {
     WarnNotWritten(FailureReason(), unchanged);
   } else if (now != Store.IniLoadedIdentity) {

@@ -293,8 +293,9 @@ void UnlockFolder(std::intptr_t lock);
 
 // Removes the entry that the lookup finds for `name`, or, when it finds none, the entry of
 // exactly that name (a link that leads nowhere): a link is removed itself, never what it
-// leads to. 0 also when there is none; 5 for a folder, a device or a read-only file.
-int RemoveEntry(std::string_view name);
+// leads to. 0 also when there is none; 5 for a folder, a device or a read-only file. With
+// `links_only`, anything but a link is left as it is (0).
+int RemoveEntry(std::string_view name, bool links_only = false);
 
 // Function 5Bh: creates the named file new, for writing, under the name as written; any
 // entry of that name (in any letter case, a link included) gives 5. Nothing is ever

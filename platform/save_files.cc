@@ -81,7 +81,7 @@ void UnlockFolder(std::intptr_t lock) {
   Host().error_text(0);
 }
 
-int RemoveEntry(std::string_view name) {
+int RemoveEntry(std::string_view name, bool links_only) {
   constexpr std::string_view kVerb = "deleting";
   ResolvedPath path;
   if (const int code = Resolved(name, internal::kFnDelete, kVerb, &path); code != 0) return code;
@@ -95,6 +95,7 @@ int RemoveEntry(std::string_view name) {
     if (code == kFileNotFound) return 0;
     return HostFailure(code, internal::kFnDelete, kVerb, name);
   }
+  if (links_only && !stat.is_link) return 0;
   if (!stat.is_link && (stat.is_dir || !stat.is_regular || stat.read_only)) {
     SetIOFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
     return kAccessDenied;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -249,6 +250,19 @@ bool WaitUntilEnded(const Child& child) {
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+int HoldFolderLock(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReleaseFolderLock(int lock) {
+  if (lock >= 0) ::close(lock);
 }
 
 void MakeFifo(const std::filesystem::path& path) {
