@@ -57,10 +57,14 @@ void LookCat() {
   WriteBanner();
   run.StartDir = dos::CurrentDir();
   ChooseConfigFile();
-  // A save cut short (power lost, the process killed) leaves the configuration only as its
-  // backup and temporary file: the user is told which is which.
-  (void)inistore::IniSaveInterrupted(run.ConfigBase, true);
-  if (!inistore::FileExists(run.ConfigName)) {
+  // A configuration missing beside its backup or temporary file: another run's save may be
+  // between its renames, and is waited for; a save cut short (power lost, the process
+  // killed) left it so, and the user is told which file is which.
+  bool found = inistore::FileExists(run.ConfigName);
+  if (!found && !inistore::IniSaveInterrupted(run.ConfigBase, true)) {
+    found = inistore::FileExists(run.ConfigName);
+  }
+  if (!found) {
     ConsoleLine(kConfigMissing);
     NoteMissingConfig(run, dos::ParamCount() == 1 && AsksForHelp(dos::ParamStr(1)));
     dos::Halt(kConfigMissingCode);

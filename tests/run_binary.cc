@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -98,7 +99,9 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
             const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
             StderrMode err_mode) {
   Child child;
-  child.err_path = dir.string() + ".stderr";
+  // One file per child: runs in one folder may be started together.
+  static std::atomic<unsigned> started{0};
+  child.err_path = dir.string() + "." + std::to_string(started++) + ".stderr";
   int err_pipe[2] = {-1, -1};
   if (err_mode == StderrMode::kFullPipe) MakeFullPipe(err_pipe);
   int out_pipe[2] = {-1, -1};
