@@ -264,10 +264,11 @@ void InstallMemoryHost(MemoryHost* host) {
             *out = -1;
             return IsDir(folder) ? 0 : dos::kPathNotFound;
           },
-      .copy_mode = [](const std::string&, dos::HostHandle, bool* owner_kept) {
-        *owner_kept = true;
-        return 0;
-      },
+      .copy_mode =
+          [](const std::string&, dos::HostHandle, bool* owner_kept) {
+            *owner_kept = true;
+            return 0;
+          },
       .sync_folder = [](const std::string&) { return 0; },
       .drive_root = DriveRoot,
       .current_dir_host = CurrentDirHost,

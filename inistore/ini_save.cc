@@ -156,8 +156,9 @@ bool ReplaceConfiguration(const SaveNames& names, bool* backed_up) {
     return false;
   }
   if (!owner_kept) {
-    dos::Warn(names.ini + " was written back by this user: its previous owner or group is not "
-                          "kept (the previous file, " +
+    dos::Warn(names.ini +
+              " was written back by this user: its previous owner or group is not "
+              "kept (the previous file, " +
               names.bak + ", still has them)");
   }
   return true;
@@ -202,21 +203,27 @@ bool SaveIniFile() {
   return ok;
 }
 
-bool IniSaveInterrupted(std::string_view path, bool warn) {
+std::intptr_t IniWaitForSaves(std::string_view path) {
+  // Not only when the backup or the temporary file is seen: a listing read while another
+  // run renames them may miss the moving entries.
   const std::string ini = IniFileNameFor(path);
-  const std::string bak = IniSiblingName(ini, "BAK");
-  const std::string tmp = IniSiblingName(ini, "TMP");
-  const auto missing = [&] { return !FileExists(ini) && (FileExists(bak) || FileExists(tmp)); };
-  if (!missing()) return false;
   std::intptr_t lock = -1;
-  if (dos::LockFolderOf(ini, &lock) == 0) dos::UnlockFolder(lock);
+  if (dos::LockFolderOf(ini, &lock) != 0) lock = -1;
   (void)dos::IOResult();
-  if (!missing()) return false;
-  if (!warn) return true;
+  return lock;
+}
+
+void IniEndWait(std::intptr_t lock) { dos::UnlockFolder(lock); }
+
+void WarnOfInterruptedSave(std::string_view path) {
+  const std::string ini = IniFileNameFor(path);
   std::string bak_name;
   std::string tmp_name;
-  const bool has_bak = dos::HostNameOf(bak, &bak_name) == 0;
-  const bool has_tmp = dos::HostNameOf(tmp, &tmp_name) == 0;
+  const bool has_bak = FileExists(IniSiblingName(ini, "BAK")) &&
+                       dos::HostNameOf(IniSiblingName(ini, "BAK"), &bak_name) == 0;
+  const bool has_tmp = FileExists(IniSiblingName(ini, "TMP")) &&
+                       dos::HostNameOf(IniSiblingName(ini, "TMP"), &tmp_name) == 0;
+  if (!has_bak && !has_tmp) return;
   const std::string ini_name = IniSiblingName(has_bak ? bak_name : tmp_name, "INI");
   std::string text = ini_name + " is missing, but ";
   if (has_bak && has_tmp) {
@@ -230,7 +237,6 @@ bool IniSaveInterrupted(std::string_view path, bool warn) {
             " is there: a save was cut short; rename it to " + ini_name;
   }
   dos::Warn(text);
-  return true;
 }
 
 void InitIniStore() {

@@ -190,11 +190,16 @@ void SetIniFileNames(std::string_view path);
 // SetIniFileNames would set it.
 std::string IniFileNameFor(std::string_view path);
 
-// When the configuration file for `path` is missing beside its backup or temporary file, a
-// save may be between its two renames: waits for the lock that saves hold, and looks again.
-// True when it is still missing, and so a save was cut short; with `warn`, a warning then
-// names the files and how to get the configuration back.
-bool IniSaveInterrupted(std::string_view path, bool warn);
+// A configuration file for `path` that a lookup does not find may be in the middle of
+// another run's save: this takes the lock that saves hold (waiting for that save to end),
+// so that a second look sees the folder as no save leaves it. Returns the lock, for
+// IniEndWait, or -1 when it cannot be had.
+std::intptr_t IniWaitForSaves(std::string_view path);
+void IniEndWait(std::intptr_t lock);
+
+// The configuration file for `path` is missing and no save is running: a save was cut
+// short. A warning names its backup and temporary file and how to get it back.
+void WarnOfInterruptedSave(std::string_view path);
 
 // The name that the backup or the temporary file takes beside a configuration file
 // spelled `host_name` on the host: that name up to its last "." (the whole name without

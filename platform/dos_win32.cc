@@ -361,8 +361,8 @@ int WinLockFolder(const std::string& folder, HostHandle* out) {
     *out = reinterpret_cast<HostHandle>(mutex);
     return 0;
   }
-  const int code = MapError(waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : ::GetLastError(),
-                            Direction::kOther, folder);
+  const int code =
+      MapError(waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : ::GetLastError(), Direction::kOther, folder);
   ::CloseHandle(mutex);
   return code;
 }
@@ -374,8 +374,8 @@ int WinCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(Direction::kOther, from);
   *owner_kept = true;
-  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE;
   FILE_BASIC_INFO info{};
   info.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
   if (!::SetFileInformationByHandle(AsHandle(to), FileBasicInfo, &info, sizeof info)) {
@@ -507,8 +507,8 @@ int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
       disposition = CREATE_NEW;
       break;
   }
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL |
-                      (mode == HostOpenMode::kCreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (mode == HostOpenMode::kCreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   // Other users of the file are not locked out, as on POSIX.
   const HANDLE handle =
       ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -156,8 +156,12 @@ constexpr OpenRule kRewrite{
     internal::kFnCreate, "creating", Mode::kOutput, HostOpenMode::kCreate, false, true, false};
 constexpr OpenRule kReset{
     internal::kFnOpen, "opening", Mode::kInput, HostOpenMode::kRead, true, false, false};
-constexpr OpenRule kCreateNew{internal::kFnCreateNew, "creating",          Mode::kOutput,
-                              HostOpenMode::kCreateNew,  false,               true,
+constexpr OpenRule kCreateNew{internal::kFnCreateNew,
+                              "creating",
+                              Mode::kOutput,
+                              HostOpenMode::kCreateNew,
+                              false,
+                              true,
                               false};
 constexpr OpenRule kAppend{
     internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};

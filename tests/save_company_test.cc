@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 const std::string kOriginal =
     "[common]\r\n\r\n\r\nscreen=1\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
-const std::string kNormal = "[common]\r\nscreen=1\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
+const std::string kNormal =
+    "[common]\r\nscreen=1\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
 
 // Every run of LC.INI ends with run-time error 5 (its report is read-only) and saves.
 class SaveInCompany : public LookCatTest {
@@ -46,8 +47,10 @@ bool HasLine(const std::string& err, std::string_view start) {
   return false;
 }
 
-constexpr std::string_view kWritten = "look_cat: warning: the configuration LC.INI was written back";
-constexpr std::string_view kNotWritten = "look_cat: warning: the configuration was not written back";
+constexpr std::string_view kWritten =
+    "look_cat: warning: the configuration LC.INI was written back";
+constexpr std::string_view kNotWritten =
+    "look_cat: warning: the configuration was not written back";
 
 // Runs started together and a few milliseconds apart: every run reads a whole
 // configuration (the original or its normal form, never an emptied or partial file), the
@@ -64,7 +67,8 @@ TEST_F(SaveInCompany, RunsAtOnceNeverLoseOrEmptyTheConfiguration) {
     const int count = 2 + static_cast<int>(random() % 3);
     std::vector<Child> children;
     for (int i = 0; i < count; ++i) {
-      if (random() % 2 == 1) std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      if (random() % 2 == 1)
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
       children.push_back(Start({"LC.INI"}));
     }
     int written = 0;
@@ -74,7 +78,8 @@ TEST_F(SaveInCompany, RunsAtOnceNeverLoseOrEmptyTheConfiguration) {
       ASSERT_EQ(result.exit_code, 5) << "trial " << trial << "\n" << result.out << result.err;
       std::string before;
       ASSERT_TRUE(EndsWithRunError(result.out, 5, &before)) << result.out;
-      ASSERT_EQ(before, std::string(kBanner) + "Config file:  LC.INI\r\n" + Echo(1, "cat", "ro.txt"))
+      ASSERT_EQ(before,
+                std::string(kBanner) + "Config file:  LC.INI\r\n" + Echo(1, "cat", "ro.txt"))
           << "trial " << trial << ": a run did not read the whole configuration";
       const bool said_written = HasLine(result.err, kWritten);
       const bool said_not = HasLine(result.err, kNotWritten);
@@ -182,10 +187,12 @@ TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
   };
   const std::string head = "look_cat: warning: LC.INI is missing, but ";
   const Case cases[] = {
-      {"backup and temporary file", {"LC.BAK", "LC.TMP"},
+      {"backup and temporary file",
+       {"LC.BAK", "LC.TMP"},
        head + "LC.BAK (the previous configuration) and LC.TMP (the one a save was writing) are "
               "there: a save was cut short; rename one of them to LC.INI"},
-      {"backup alone", {"LC.BAK"},
+      {"backup alone",
+       {"LC.BAK"},
        head + "LC.BAK (the previous configuration) is there: a save was cut short; rename it "
               "to LC.INI"},
   };
@@ -197,8 +204,8 @@ TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
     for (const std::string& name : c.left) Write(name, kOriginal);
     const RunResult result = Run({"LC.INI"});
     EXPECT_EQ(result.exit_code, 100);
-    EXPECT_EQ(result.out,
-              std::string(kBanner) + "Config file:  LC.INI\r\nERROR_100: Config file not found!\r\n");
+    EXPECT_EQ(result.out, std::string(kBanner) +
+                              "Config file:  LC.INI\r\nERROR_100: Config file not found!\r\n");
     EXPECT_EQ(ErrLines(result.err).front(), c.line) << result.err;
   }
 }
