@@ -337,7 +337,7 @@ int WinStatEntry(const std::string& path, HostStat* out) {
 }
 
 int WinStatOpen(HostHandle handle, HostStat* out) {
-  return InfoStat(AsHandle(handle), out) ? 0 : Fail(Direction::kOther);
+  return InfoStat(reinterpret_cast<HANDLE>(handle), out) ? 0 : Fail(Direction::kOther);
 }
 
 // A directory cannot be locked as a file is, and a lock file would be one more file in the
@@ -378,7 +378,8 @@ int WinCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
                           FILE_ATTRIBUTE_ARCHIVE;
   FILE_BASIC_INFO info{};
   info.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
-  if (!::SetFileInformationByHandle(AsHandle(to), FileBasicInfo, &info, sizeof info)) {
+  if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(to), FileBasicInfo, &info,
+                                    sizeof info)) {
     return Fail(Direction::kWrite);
   }
   return 0;

@@ -57,6 +57,8 @@ constexpr std::string_view kNotWritten =
 // configuration is one of those two afterwards with nothing else left, and each run says
 // exactly one true thing of its save.
 TEST_F(SaveInCompany, RunsAtOnceNeverLoseOrEmptyTheConfiguration) {
+  // The Windows runner keeps one standard-error file per folder, for one child at a time.
+  if (!HostHasFifos()) GTEST_SKIP() << "runs at once are tried on POSIX hosts";
   std::mt19937 random(20240611);
   constexpr int kTrials = 200;
   int runs = 0;
