@@ -179,6 +179,21 @@ TEST_F(SaveInCompany, ConfigurationKeepsItsMode) {
   fs::permissions(Path("LC.INI"), fs::perms::owner_write, fs::perm_options::add);
 }
 
+// Two files equal ignoring case (a case-sensitive host): the save moves the one it read to
+// the backup and puts the new file back under exactly that name; the twin is another file.
+TEST_F(SaveInCompany, CaseTwinIsNeverTouched) {
+  if (!HostHasFifos()) GTEST_SKIP() << "case twins need a case-sensitive host";
+  fs::remove(Path("LC.INI"));
+  Write("Look_Cat.ini", kOriginal);
+  Write("look_CAT.ini", "[twin]\r\n");
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 5) << result.err;
+  EXPECT_EQ(Read("Look_Cat.ini"), kNormal);
+  EXPECT_EQ(Read("Look_Cat.bak"), kOriginal);
+  EXPECT_EQ(Read("look_CAT.ini"), "[twin]\r\n");
+  EXPECT_FALSE(Exists("Look_Cat.tmp"));
+}
+
 // A save cut short between its renames leaves no LC.INI: the next run says where the
 // configuration is, and ends as for a missing configuration.
 TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
