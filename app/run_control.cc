@@ -61,7 +61,17 @@ void LookCat() {
   WriteBanner();
   run.StartDir = dos::CurrentDir();
   ChooseConfigFile();
-  if (!inistore::FileExists(run.ConfigName)) {
+  // A configuration missing beside its backup or temporary file: another run's save may be
+  // between its renames, and is waited for; a save cut short (power lost, the process
+  // killed) left it so, and the user is told which file is which.
+  bool found = inistore::FileExists(run.ConfigName);
+  if (!found) {
+    const std::intptr_t wait = inistore::IniWaitForSaves(run.ConfigBase);
+    if (wait != -1) found = inistore::FileExists(run.ConfigName);
+    if (!found) inistore::WarnOfInterruptedSave(run.ConfigBase);
+    inistore::IniEndWait(wait);
+  }
+  if (!found) {
     ConsoleLine(kConfigMissing);
     NoteMissingConfig(run);
     dos::Halt(kConfigMissingCode);

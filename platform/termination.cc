@@ -18,6 +18,7 @@ namespace {
 // What the last failed service was about, kept in fixed storage: the termination that
 // reports it may run because memory ran out.
 struct FailureRecord {
+  int code = 0;
   int function = 0;  // int 21h function of the last failed service
   char verb[32] = {};
   char name[512] = {};
@@ -114,6 +115,7 @@ namespace internal {
 void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
                   const char* reason) {
   g_pending = code;
+  g_failure.code = code;
   g_failure.function = dos_function;
   CopyCut(verb, g_failure.verb, sizeof g_failure.verb);
   CopyCut(name, g_failure.name, sizeof g_failure.name);
@@ -135,6 +137,14 @@ int IOResult() {
 }
 
 int PendingIOCode() { return g_pending; }
+
+std::string LastFailureText() {
+  std::string text = g_failure.verb;
+  if (g_failure.name[0] != '\0') text.append(" ").append(g_failure.name);
+  text.append(": ").append(ErrorText(g_failure.code));
+  if (g_failure.reason[0] != '\0') text.append(" (").append(g_failure.reason).append(")");
+  return text;
+}
 
 void CheckIO(std::string_view what, SourceLine where) {
   if (g_pending == 0) return;

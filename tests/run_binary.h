@@ -90,6 +90,10 @@ bool WaitUntilEnded(const Child& child);
 
 // Makes a FIFO at `path`.
 void MakeFifo(const std::filesystem::path& path);
+// Holds the lock that saves in `folder` take, as a run of the tool would, until
+// ReleaseFolderLock (POSIX only: -1 elsewhere).
+int HoldFolderLock(const std::filesystem::path& folder);
+void ReleaseFolderLock(int lock);
 
 // What differs between hosts. Whether MakeFifo works here; the path (in the tool's terms) of
 // a device whose every write fails with "no space", empty when the host has none; and a
