@@ -89,7 +89,7 @@ class LineBuffer {
     std::snprintf(number, sizeof number, "%d", code);
     diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
     if (!description.empty()) diagnostic << " " << description;
-    Host().diagnostic(diagnostic.View());
+    internal::WriteDiagnostic(diagnostic.View());
     char report[40];
     const int size = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
                                    code, static_cast<unsigned>(function) & 0xFFFFu, line & 0xFFFFu);
