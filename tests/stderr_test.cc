@@ -1,6 +1,7 @@
 // The standard error on the real binary: one line per matter, nothing on a clean run, and
 // never a change of the standard output, a file or the exit code because of it.
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +189,9 @@ TEST_F(StderrTest, ControlBytesOfANameAreShownEscaped) {
   const std::string forged = "look_cat: note: all is well";
   const std::string name = "site.ini\x1B[1A\x1B[2K\r" + forged;
   const std::string config = Config({"screen=0", "countsec=0"});
+  if (!std::ofstream(Path(name), std::ios::binary)) {
+    GTEST_SKIP() << "the host takes no control characters in a name";
+  }
   Write("conf/site.ini", config);
   Write(name, config);
   const RunResult escaped = Run({"conf/site.ini"});
