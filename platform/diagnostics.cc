@@ -5,6 +5,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/host.h"
+#include "platform/internal.h"
 #include "platform/path_lookup.h"
 #include "platform/wildcard.h"
 
@@ -18,10 +19,42 @@ void Line(std::string_view kind, std::string_view text) {
   std::string line;
   line.reserve(kPrefix.size() + kind.size() + text.size());
   line.append(kPrefix).append(kind).append(text);
-  Host().diagnostic(line);
+  internal::WriteDiagnostic(line);
 }
 
 }  // namespace
+
+namespace internal {
+
+// A name can hold any byte but "/" and NUL; shown as it is, ESC sequences would move the
+// cursor and a CR or LF would start a line that looks like one of ours.
+std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t size) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::size_t used = 0;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      if (used + 1 > size) break;
+      out[used++] = c;
+      continue;
+    }
+    if (used + 4 > size) break;
+    out[used++] = '\\';
+    out[used++] = 'x';
+    out[used++] = kHex[byte >> 4];
+    out[used++] = kHex[byte & 0xF];
+  }
+  return used;
+}
+
+// Nothing is allocated: the line may report that memory ran out. A line longer than the
+// buffer keeps its start.
+void WriteDiagnostic(std::string_view line) {
+  char shown[8192];
+  Host().diagnostic({shown, EscapeControlBytes(line, shown, sizeof shown)});
+}
+
+}  // namespace internal
 
 void Note(std::string_view text) { Line({}, text); }
 

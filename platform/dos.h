@@ -249,8 +249,8 @@ bool AtEof(TextFile& file);
 // open. Not open: 103.
 void CloseFile(TextFile& file);
 // Function 41h: deletes the named (closed) file. Fails with 2 when missing and for the
-// empty name (the standard output cannot be deleted), 5 for a read-only file, a directory
-// or a device.
+// empty name (the standard output cannot be deleted), 5 for a read-only file, a directory,
+// or anything else that is not a regular file (NUL and CON, a device, a FIFO, a socket).
 void EraseFile(TextFile& file);
 // Function 56h: renames the named (closed) file; never replaces an existing file (5).
 void RenameFile(TextFile& file, std::string_view new_name);

@@ -54,16 +54,12 @@ bool FolderExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// A name that is not valid UTF-8 names nothing on this host.
-bool NamesSomething(const std::string& path) {
-  std::wstring wide;
-  return !path.empty() && ToWide(path, &wide);
-}
-
 int CodeOf(std::uint32_t error, Direction direction, const std::string& path) {
   switch (error) {
+    // A name that is no WTF-8 names nothing on this host: missing, as a name that is not
+    // there (3 when its folder cannot be there either).
     case ERROR_FILE_NOT_FOUND:
-      if (!NamesSomething(path)) return kFileNotFound;
+    case ERROR_NO_UNICODE_TRANSLATION:
       return MissingEntryCode(path, kPathForm, FolderExists);
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
@@ -160,28 +156,92 @@ std::wstring_view CommandTailOf(std::wstring_view command_line) {
   return command_line.substr(end);
 }
 
+// WTF-8 is UTF-8 in which a surrogate that is not half of a pair is encoded on its own,
+// as the three bytes its code point would have: every UTF-16 name has one, and it comes
+// back as the same UTF-16. A pair is always one four-byte sequence, so two texts never
+// stand for one name.
 bool ToWide(std::string_view utf8, std::wstring* wide) {
   wide->clear();
-  if (utf8.empty()) return true;
-  const int size = static_cast<int>(utf8.size());
-  const int length =
-      ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
-  if (length <= 0) return false;
-  wide->resize(static_cast<std::size_t>(length));
-  return ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, wide->data(),
-                               length) == length;
+  wide->reserve(utf8.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+  const auto continuation = [&](std::size_t i) {
+    return i < utf8.size() && (byte(i) & 0xC0) == 0x80;
+  };
+  bool after_high_surrogate = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned lead = byte(i);
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t lowest = 0;
+    if (lead < 0x80) {
+      length = 1;
+      code = lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+      length = 2;
+      code = lead & 0x1F;
+      lowest = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+      length = 3;
+      code = lead & 0x0F;
+      lowest = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+      length = 4;
+      code = lead & 0x07;
+      lowest = 0x10000;
+    } else {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      if (!continuation(i + k)) return false;
+      code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF) return false;
+    const bool high = code >= 0xD800 && code < 0xDC00;
+    const bool low = code >= 0xDC00 && code < 0xE000;
+    // A high and a low surrogate side by side are a pair, which has its own form.
+    if (low && after_high_surrogate) return false;
+    after_high_surrogate = high;
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      wide->push_back(static_cast<wchar_t>(0xD800 + (code >> 10)));
+      wide->push_back(static_cast<wchar_t>(0xDC00 + (code & 0x3FF)));
+    } else {
+      wide->push_back(static_cast<wchar_t>(code));
+    }
+    i += length;
+  }
+  return true;
 }
 
-bool ToUtf8(std::wstring_view wide, std::string* utf8) {
-  utf8->clear();
-  if (wide.empty()) return true;
-  const int size = static_cast<int>(wide.size());
-  const int length = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size,
-                                           nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return false;
-  utf8->resize(static_cast<std::size_t>(length));
-  return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide.data(), size, utf8->data(),
-                               length, nullptr, nullptr) == length;
+std::string ToUtf8(std::wstring_view wide) {
+  std::string utf8;
+  utf8.reserve(wide.size());
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    char32_t code = static_cast<char16_t>(wide[i]);
+    if (code >= 0xD800 && code < 0xDC00 && i + 1 < wide.size()) {
+      const char32_t next = static_cast<char16_t>(wide[i + 1]);
+      if (next >= 0xDC00 && next < 0xE000) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (next - 0xDC00);
+        ++i;
+      }
+    }
+    if (code < 0x80) {
+      utf8.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      utf8.push_back(static_cast<char>(0xC0 | code >> 6));
+      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      utf8.push_back(static_cast<char>(0xE0 | code >> 12));
+      utf8.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      utf8.push_back(static_cast<char>(0xF0 | code >> 18));
+      utf8.push_back(static_cast<char>(0x80 | (code >> 12 & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code >> 6 & 0x3F)));
+      utf8.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return utf8;
 }
 
 }  // namespace win32
@@ -216,9 +276,11 @@ BOOL WaitingCall(Call call) {
   return result;
 }
 
-std::string Utf8(std::wstring_view wide) {
-  std::string text;
-  return win32::ToUtf8(wide, &text) ? text : std::string();
+std::string Utf8(std::wstring_view wide) { return win32::ToUtf8(wide); }
+
+// What every call gives for a path that is no WTF-8: the host is never asked.
+int Untranslatable(Direction direction, const std::string& path) {
+  return MapError(ERROR_NO_UNICODE_TRANSLATION, direction, path);
 }
 
 int Fail(Direction direction, const std::string& path = {}) {
@@ -255,15 +317,25 @@ bool InfoStat(HANDLE handle, HostStat* out) {
   return true;
 }
 
-// A symbolic link or junction stands for what it leads to; false when that is nothing.
-bool FollowLink(const std::wstring& path, HostStat* out) {
+// A symbolic link or junction stands for what it leads to: 0, 2 when that is nothing (a
+// target that is missing, or a loop), or the code of a target that cannot be examined,
+// which says nothing of whether it is there.
+int FollowLink(const std::wstring& path, HostStat* out) {
   const HANDLE handle =
       ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_CANT_RESOLVE_FILENAME) {
+      return kFileNotFound;
+    }
+    return MapError(error, Direction::kOther);
+  }
   const bool ok = InfoStat(handle, out);
+  const DWORD error = ::GetLastError();
   ::CloseHandle(handle);
-  return ok;
+  return ok ? 0 : MapError(error, Direction::kOther);
 }
 
 std::wstring_view LastComponent(std::wstring_view path) {
@@ -304,7 +376,7 @@ bool DeviceStat(const std::wstring& path, HostStat* out) {
 
 int WinStat(const std::string& path, HostStat* out) {
   std::wstring wide;
-  if (!HostPath(path, &wide)) return kFileNotFound;
+  if (!HostPath(path, &wide)) return Untranslatable(Direction::kOther, path);
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     const DWORD error = ::GetLastError();
@@ -314,7 +386,7 @@ int WinStat(const std::string& path, HostStat* out) {
   }
   if (!NamedByLongName(wide)) return kFileNotFound;
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return FollowLink(wide, out) ? 0 : kFileNotFound;
+    return FollowLink(wide, out);
   }
   *out = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
   out->modified = TimeOf(data.ftLastWriteTime);
@@ -395,7 +467,8 @@ int WinSyncFolder(const std::string& /*folder*/) { return 0; }
 template <typename Add>
 int ListWithStats(const std::string& path, Add add) {
   std::wstring dir;
-  if (!HostPath(path, &dir)) return kPathNotFound;
+  // As the host would have it of the pattern below: no such folder.
+  if (!HostPath(path, &dir)) return Untranslatable(Direction::kOther, path + "\\*");
   std::wstring pattern = dir;
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern += L'*';
@@ -412,13 +485,18 @@ int ListWithStats(const std::string& path, Add add) {
   do {
     const std::wstring_view wide = data.cFileName;
     if (wide == L"." || wide == L"..") continue;
-    // A name that is not valid UTF-16 (a lone surrogate) cannot be named in UTF-8.
-    if (!win32::ToUtf8(wide, &name)) continue;
+    // Every name has its WTF-8 form, a lone surrogate too: none is left out.
+    name = win32::ToUtf8(wide);
     HostStat stat;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       std::wstring target = pattern.substr(0, pattern.size() - 1);
       target += wide;
-      if (!FollowLink(target, &stat)) continue;  // a link to nowhere
+      const int code = FollowLink(target, &stat);
+      if (code == kFileNotFound) continue;  // a link to nowhere
+      if (code != 0) {
+        ::FindClose(find);
+        return code;
+      }
     } else {
       stat = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
     }
@@ -487,7 +565,9 @@ int SetPosition(HANDLE handle, std::uint64_t offset) {
 
 int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
   std::wstring wide;
-  if (!HostPath(path, &wide)) return kPathNotFound;
+  if (!HostPath(path, &wide)) {
+    return Untranslatable(mode == HostOpenMode::kRead ? Direction::kRead : Direction::kWrite, path);
+  }
   DWORD access = GENERIC_READ;
   DWORD disposition = OPEN_EXISTING;
   switch (mode) {
@@ -598,15 +678,15 @@ int WinClose(HostHandle handle) {
 
 int WinRemove(const std::string& path) {
   std::wstring wide;
-  if (!HostPath(path, &wide)) return kFileNotFound;
+  if (!HostPath(path, &wide)) return Untranslatable(Direction::kOther, path);
   return ::DeleteFileW(wide.c_str()) ? 0 : Fail(Direction::kOther, path);
 }
 
 int WinRename(const std::string& from, const std::string& to) {
   std::wstring wide_from;
   std::wstring wide_to;
-  if (!HostPath(from, &wide_from)) return kFileNotFound;
-  if (!HostPath(to, &wide_to)) return kPathNotFound;
+  if (!HostPath(from, &wide_from)) return Untranslatable(Direction::kOther, from);
+  if (!HostPath(to, &wide_to)) return Untranslatable(Direction::kOther, to);
   // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced, and without
   // MOVEFILE_COPY_ALLOWED a file never moves to another volume, as with DOS.
   // MOVEFILE_WRITE_THROUGH: the rename is on the disk when the call returns.

@@ -22,8 +22,11 @@ const char* HostErrorText(int code);
 // to the closing quote when it starts with one, else up to the first blank or tab.
 std::wstring_view CommandTailOf(std::wstring_view command_line);
 
-// UTF-8 <-> UTF-16. False when the text is not valid in its encoding.
+// Host names between UTF-16 and the program's UTF-8, as WTF-8: a surrogate that is not
+// half of a pair (a name Windows allows, though it is no valid UTF-16) is encoded on its
+// own as three bytes, so that every host name has a text that comes back as the same name.
+// ToWide is false for bytes that are no WTF-8 (no UTF-8, or a pair encoded as two halves).
 bool ToWide(std::string_view utf8, std::wstring* wide);
-bool ToUtf8(std::wstring_view wide, std::string* utf8);
+std::string ToUtf8(std::wstring_view wide);
 
 }  // namespace dos::win32

@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/host.h"
@@ -83,23 +86,47 @@ TEST(Win32CommandTailTest, ProgramNameIsCutAsWindowsFindsIt) {
 
 TEST(Win32CommandTailTest, QuotesStayInTheArgumentsAsDosHasThem) {
   const std::wstring_view tail = CommandTailOf(L"\"C:\\x y\\look_cat.exe\"  \"my cfg.ini\" b");
-  std::string utf8;
-  ASSERT_TRUE(ToUtf8(tail, &utf8));
-  const std::vector<std::string> params = internal::SplitCommandTail(utf8);
+  const std::vector<std::string> params = internal::SplitCommandTail(ToUtf8(tail));
   const std::vector<std::string> expected = {"\"my", "cfg.ini\"", "b"};
   EXPECT_EQ(params, expected);
 }
 
-TEST(Win32TextTest, Utf8AndUtf16) {
-  std::wstring wide;
-  ASSERT_TRUE(ToWide("caf\xC3\xA9 \xE2\x82\xAC.txt", &wide));
-  EXPECT_EQ(wide, L"caf\u00E9 \u20AC.txt");
-  std::string utf8;
-  ASSERT_TRUE(ToUtf8(L"\U0001F600.ini", &utf8));
-  EXPECT_EQ(utf8, "\xF0\x9F\x98\x80.ini");
-  // Bytes that are no UTF-8 name no host file; nor does a lone surrogate have UTF-8.
-  EXPECT_FALSE(ToWide("caf\xE9.txt", &wide));
-  EXPECT_FALSE(ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800)), &utf8));
+// Host names as WTF-8: UTF-8 for every valid UTF-16 name, a lone surrogate as the three
+// bytes of its code point; each text comes back as the same UTF-16.
+TEST(Win32TextTest, Wtf8AndUtf16) {
+  const auto units = [](std::initializer_list<unsigned> list) {
+    std::wstring wide;
+    for (unsigned unit : list) wide.push_back(static_cast<wchar_t>(unit));
+    return wide;
+  };
+  const struct {
+    std::wstring wide;
+    std::string_view bytes;
+  } cases[] = {
+      {L"", ""},
+      {L"plain.txt", "plain.txt"},
+      {L"caf\u00E9 \u20AC.txt", "caf\xC3\xA9 \xE2\x82\xAC.txt"},
+      {L"\U0001F600.ini", "\xF0\x9F\x98\x80.ini"},
+      {units({'a', 0xD800, '.', 't'}), "a\xED\xA0\x80.t"},    // a lone high surrogate
+      {units({0xDFFF}), "\xED\xBF\xBF"},                      // a lone low surrogate
+      {units({0xDC00, 0xD800}), "\xED\xB0\x80\xED\xA0\x80"},  // low, then high: no pair
+      {units({0xD83D, 0xDE00, 0xD83D}), "\xF0\x9F\x98\x80\xED\xA0\xBD"},
+      {units({0xFFFF, 0x7F, 0x80, 0x7FF, 0x800}), "\xEF\xBF\xBF\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToUtf8(c.wide), c.bytes) << c.bytes;
+    std::wstring wide;
+    ASSERT_TRUE(ToWide(c.bytes, &wide)) << c.bytes;
+    EXPECT_EQ(wide, c.wide) << c.bytes;
+  }
+  // No WTF-8: bytes that are no UTF-8, overlong and out-of-range forms, cut sequences, and
+  // a pair written as its two halves (its one form is the four bytes).
+  for (const std::string_view bytes :
+       {"caf\xE9.txt", "\xFF", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
+        "\xF4\x90\x80\x80", "\xE2\x82", "ab\xF0\x9F\x98", "\xED\xA0\xBD\xED\xB8\x80"}) {
+    std::wstring wide;
+    EXPECT_FALSE(ToWide(bytes, &wide)) << bytes;
+  }
 }
 
 class Win32HostTest : public dos::testing::ScratchDirTest {
@@ -152,8 +179,7 @@ TEST_F(Win32HostTest, ListsLongUnicodeNamesWithHostAttributes) {
   std::vector<HostDirEntry> entries;
   ASSERT_EQ(Host().list_dir(dir().string(), &entries), 0);
   ASSERT_EQ(entries.size(), 2u);
-  std::string utf8;
-  ASSERT_TRUE(ToUtf8(name, &utf8));
+  const std::string utf8 = ToUtf8(name);
   bool saw_long = false;
   for (const HostDirEntry& entry : entries) {
     if (entry.name == utf8) {
@@ -170,6 +196,66 @@ TEST_F(Win32HostTest, ListsLongUnicodeNamesWithHostAttributes) {
   HostHandle handle = -1;
   ASSERT_EQ(Host().open(Here(utf8), HostOpenMode::kRead, &handle), 0);
   EXPECT_EQ(Host().close(handle), 0);
+}
+
+// A name that is not valid UTF-16 (a lone surrogate, which Windows allows) is listed under
+// its WTF-8 form, has a DOS name and opens under that form. Where the host makes no such
+// file (Wine does not), the conversion table above stands for this test.
+TEST_F(Win32HostTest, NamesThatAreNoUtf16AreKept) {
+  std::wstring lone = L"lone";
+  lone.push_back(static_cast<wchar_t>(0xD800));
+  lone += L".txt";
+  const HANDLE made = ::CreateFileW((dir().wstring() + L"\\" + lone).c_str(), GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (made == INVALID_HANDLE_VALUE) {
+    GTEST_SKIP() << "the host makes no file named with a lone surrogate (" << ::GetLastError()
+                 << ")";
+  }
+  DWORD written = 0;
+  ::WriteFile(made, "abc", 3, &written, nullptr);
+  ::CloseHandle(made);
+  const std::string wtf8 = "lone\xED\xA0\x80.txt";
+  std::vector<HostDirEntry> entries;
+  ASSERT_EQ(Host().list_dir(dir().string(), &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, wtf8);
+  EXPECT_EQ(entries[0].stat.size, 3u);
+  HostHandle handle = -1;
+  ASSERT_EQ(Host().open(Here(wtf8), HostOpenMode::kRead, &handle), 0);
+  EXPECT_EQ(Host().close(handle), 0);
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(Here("*.*"), kAttrArchive, rec), 0);
+  // Bytes from 80h up are DOS name characters: the name fits 8.3 as it is.
+  EXPECT_EQ(rec.name, "LONE\xED\xA0\x80.TXT");
+  EXPECT_EQ(rec.size, 3u);
+  EXPECT_EQ(FindNext(rec), kNoMoreFiles);
+  EXPECT_EQ(Host().rename(Here(wtf8), Here("back.txt")), 0);
+  EXPECT_EQ(Host().remove(Here("back.txt")), 0);
+}
+
+// Bytes that are no WTF-8 name nothing: 2 from every call on a file, 3 where a folder is
+// asked for or a folder on the way is such a name; the host is never asked.
+TEST_F(Win32HostTest, BytesThatAreNoWtf8NameNothing) {
+  const std::string bad = "caf\xE9";
+  HostHandle handle = -1;
+  HostStat stat;
+  std::vector<HostDirEntry> entries;
+  for (const HostOpenMode mode :
+       {HostOpenMode::kRead, HostOpenMode::kCreate, HostOpenMode::kReadWrite}) {
+    EXPECT_EQ(Host().open(Here(bad), mode, &handle), kFileNotFound);
+    EXPECT_EQ(Host().open(Here(bad + "\\x.txt"), mode, &handle), kPathNotFound);
+  }
+  EXPECT_EQ(Host().stat(Here(bad), &stat), kFileNotFound);
+  EXPECT_EQ(Host().remove(Here(bad)), kFileNotFound);
+  EXPECT_EQ(Host().rename(Here(bad), Here("x.txt")), kFileNotFound);
+  dos::testing::WriteBytes(dir() / "x.txt", "");
+  EXPECT_EQ(Host().rename(Here("x.txt"), Here(bad)), kFileNotFound);
+  EXPECT_EQ(Host().stat(Here(bad + "\\x.txt"), &stat), kPathNotFound);
+  EXPECT_EQ(Host().remove(Here(bad + "\\x.txt")), kPathNotFound);
+  EXPECT_EQ(Host().list_dir(Here(bad), &entries), kPathNotFound);
+  HostNames names;
+  EXPECT_EQ(Host().list_names(Here(bad), &names), kPathNotFound);
+  EXPECT_TRUE(dos::testing::ReadBytes(dir() / "x.txt").empty());
 }
 
 // A folder deeper than the host's classic 260-character limit still works.

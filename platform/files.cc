@@ -290,7 +290,9 @@ void EraseFile(TextFile& file) {
     return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
   }
   if (!path.exists) return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
-  if (path.stat.is_dir || path.stat.read_only) {
+  // Only a regular file is deleted: a device, FIFO or socket under any name is refused
+  // as NUL is, since removing it would take it from every other program.
+  if (!path.stat.is_regular || path.stat.read_only) {
     return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
   }
   const int code = Host().remove(path.host_path);

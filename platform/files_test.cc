@@ -137,6 +137,37 @@ TEST_F(FilesTest, OpeningFailuresGiveDosCodes) {
   EXPECT_EQ(ReadBytes("ro.txt"), "keep");
 }
 
+// An entry that is neither a regular file nor a folder (a device, FIFO or socket, under any
+// name) is refused as NUL is, and the host is never asked to remove it.
+TEST_F(FilesTest, OnlyRegularFilesAreDeleted) {
+  WriteBytes("special", "");
+  WriteBytes("plain.txt", "");
+  Host().stat = [](const std::string& path, HostStat* out) {
+    const int code = DefaultHostCalls().stat(path, out);
+    if (code == 0 && path.ends_with("special")) {
+      out->is_regular = false;
+      out->system = true;
+    }
+    return code;
+  };
+  static int removed;
+  removed = 0;
+  Host().remove = [](const std::string& path) {
+    ++removed;
+    return DefaultHostCalls().remove(path);
+  };
+  TextFile file;
+  AssignFile(file, "special");
+  EraseFile(file);
+  EXPECT_EQ(IOResult(), kAccessDenied);
+  EXPECT_EQ(removed, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir() / "special"));
+  AssignFile(file, "plain.txt");
+  EraseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(removed, 1);
+}
+
 TEST_F(FilesTest, CreateEmptiesTheEntryFoundInAnyCase) {
   WriteBytes("REPORT.TXT", "old content");
   TextFile file;

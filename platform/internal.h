@@ -1,6 +1,7 @@
 // Shared state of the DOS services, for the files of this folder only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,14 @@ void SetIOFailure(int code, int dos_function, std::string_view verb, std::string
 // DOS's command tail split into arguments: every character at or below 20h separates;
 // there is no quoting.
 std::vector<std::string> SplitCommandTail(std::string_view tail);
+
+// The standard error's one way out: `line` with every control byte (below 20h, and 7Fh)
+// shown as \xHH (ESC as \x1B), every other byte as it is, in one host write. Allocates
+// nothing.
+void WriteDiagnostic(std::string_view line);
+// Writes `text` so escaped into `out`, as much as fits in `size` bytes (an escape is never
+// cut), and returns the bytes used.
+std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t size);
 
 // Called by StartUp: installs the out-of-memory handler.
 void StartTermination();

@@ -55,22 +55,34 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
     has_drive = true;
     tail = path.substr(2);
   }
-  std::string cwd_text;
-  if (const int code = Host().current_dir_host(&cwd_text); code != 0) return code;
-  HostPath cwd = SplitHostPath(cwd_text);
+  const bool from_root = !tail.empty() && IsSeparator(tail.front());
+  HostPath drive;
   if (has_drive) {
     std::string root;
     if (const int code = Host().drive_root(path[0], &root); code != 0) return code;
-    HostPath drive = SplitHostPath(root);
-    // A drive without a separator after it is that drive's current directory; the only
-    // one the process has is its own.
-    const bool same_drive = EqualIgnoringAsciiCase(drive.root, cwd.root);
-    *start = (!tail.empty() && IsSeparator(tail.front())) || !same_drive ? drive : cwd;
-  } else {
-    *start = cwd;
-    if (!tail.empty() && IsSeparator(tail.front())) start->parts.clear();
+    drive = SplitHostPath(root);
   }
   *rest = tail;
+  if (has_drive && from_root) {
+    *start = drive;
+    return 0;
+  }
+  // Whether a name is there depends on where the lookup starts: a current folder that the
+  // host cannot give (removed, or not to be read) ends the run, as CurrentDir does, and is
+  // never taken for a missing file.
+  std::string cwd_text;
+  if (const int code = Host().current_dir_host(&cwd_text); code != 0) {
+    RunError(code, "getting the current directory");
+  }
+  HostPath cwd = SplitHostPath(cwd_text);
+  if (has_drive) {
+    // A drive without a separator after it is that drive's current directory; the only
+    // one the process has is its own.
+    *start = EqualIgnoringAsciiCase(drive.root, cwd.root) ? cwd : drive;
+  } else {
+    *start = cwd;
+    if (from_root) start->parts.clear();
+  }
   return 0;
 }
 

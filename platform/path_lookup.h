@@ -45,12 +45,14 @@ struct ResolvedPath {
 // a missing directory on the way, a component that is not a directory, ".." above the root,
 // a wildcard or control character in a directory component, or an empty last component;
 // 2 for a wildcard or control character in the last component; the code of a folder on
-// the way (or the one holding the last component) that could not be read, or of a current
-// directory the host cannot give. A missing last component is no error: `exists` tells.
+// the way (or the one holding the last component) that could not be read. A current
+// directory that the host cannot give, where the path starts from it, ends the run with
+// its run-time error. A missing last component is no error: `exists` tells.
 int ResolvePath(std::string_view dos_path, ResolvedPath* out);
 
 // Resolves a DOS directory path (at most 255; empty is the current directory) to its host
-// path. Returns 0, 3, or the code of a folder on the way that could not be read.
+// path. Returns 0, 3, or the code of a folder on the way that could not be read; ends the
+// run as ResolvePath does when the current directory cannot be had.
 int ResolveDirectory(std::string_view dos_path, std::string* host_dir);
 
 }  // namespace dos

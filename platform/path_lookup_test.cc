@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/test_support.h"
 
 namespace dos {
@@ -134,11 +137,52 @@ TEST_F(PathLookupTest, AFailureToLookIsNotAbsence) {
     std::string host_dir;
     EXPECT_EQ(ResolveDirectory("SUB", &host_dir), code);
   }
-  Host() = DefaultHostCalls();
-  Host().current_dir_host = [](std::string*) { return kPathNotFound; };
-  ResolvedPath resolved;
-  EXPECT_EQ(ResolvePath("sub\\file.txt", &resolved), kPathNotFound);
 }
+
+#if GTEST_HAS_DEATH_TEST
+// Where a lookup starts from the current folder and the host cannot give it (removed, or
+// not to be read), nothing can be said of the name: the run ends with the host's code, in
+// every kind of lookup. A path from a drive's root does not ask for it.
+TEST_F(PathLookupTest, ACurrentFolderThatCannotBeHadEndsTheRun) {
+  std::filesystem::create_directory("sub");
+  WriteBytes("sub/file.txt", "x");
+  const std::string from_root = CurrentDir().substr(0, 3) + "TMP";
+  for (const int code : {kPathNotFound, kAccessDenied}) {
+    static int cwd_code;
+    cwd_code = code;
+    const auto failing = [] { Host().current_dir_host = [](std::string*) { return cwd_code; }; };
+    const std::string message = "run-time error " + std::to_string(code) + " .*current directory";
+    EXPECT_EXIT(
+        {
+          failing();
+          ResolvedPath resolved;
+          ResolvePath("sub\\file.txt", &resolved);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(code), message);
+    EXPECT_EXIT(
+        {
+          failing();
+          ResolvedPath resolved;
+          ResolvePath("C:missing.txt", &resolved);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(code), message);
+    EXPECT_EXIT(
+        {
+          failing();
+          std::string host_dir;
+          ResolveDirectory("", &host_dir);
+          std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(code), message);
+    failing();
+    ResolvedPath resolved;
+    EXPECT_EQ(ResolvePath(from_root, &resolved), 0);
+    Host() = DefaultHostCalls();
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace dos

@@ -82,7 +82,7 @@ class LineBuffer {
     std::snprintf(number, sizeof number, "%d", code);
     diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
     if (!description.empty()) diagnostic << " " << description;
-    Host().diagnostic(diagnostic.View());
+    internal::WriteDiagnostic(diagnostic.View());
   }
   // Last registered first; each hook puts back the one it replaced. A run-time error
   // inside a hook comes back here and goes on with the hooks that are left.

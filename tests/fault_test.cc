@@ -101,6 +101,10 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
   return it == kCodes.end() ? kNone : it->second;
 }
 
+bool IsCurrentFolderCall(const Call& call) {
+  return call.kind == "current_dir_host" || call.kind == "current_dir_dos";
+}
+
 // One folder per test: ctest runs the tests of one fixture at the same time.
 fs::path ScratchRoot() {
   char folder[32];
@@ -144,6 +148,11 @@ void ReportProblems(const std::vector<std::string>& problems) {
   if (problems.size() > kFailuresShown) {
     ADD_FAILURE() << "and " << problems.size() - kFailuresShown << " more";
   }
+}
+
+std::string Find(const Tree& tree, const std::string& name, const std::string& otherwise) {
+  const auto it = tree.find(name);
+  return it == tree.end() ? otherwise : std::to_string(it->second.size()) + " bytes";
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
@@ -195,10 +204,12 @@ class FaultRun : public ::testing::TestWithParam<Fixture> {
     const Call& call = calls_[at - 1];
     Allowance allowance;
     allowance.codes = {code};
-    if (code == 2 || code == 3) allowance.codes.push_back(100);
+    // A current folder that cannot be had ends the run: no lookup takes it for "absent".
+    const bool current_folder = IsCurrentFolderCall(call);
+    const bool absent = (code == 2 || code == 3) && !current_folder;
+    if (absent) allowance.codes.push_back(100);
     // A lasting "absent" from the start on hides the configuration from every lookup.
-    const bool absent = code == 2 || code == 3;
-    allowance.on_defaults = (at >= open_lookup_at_ && at <= open_at_) ||
+    allowance.on_defaults = (!current_folder && at >= open_lookup_at_ && at <= open_at_) ||
                             (absent && at >= (persist ? 1 : exists_at_) && at < open_lookup_at_);
     if (allowance.on_defaults) allowance.codes.push_back(0);
     allowance.report_line_lost = (normal_.result.exit_code != 0 && at == last_stdout_write_) ||
@@ -315,6 +326,40 @@ TEST_P(FaultRun, SaveSyncsFileRenamesThenFolder) {
                           "configuration) and fx.tmp (the one a save was writing) are there"),
             std::string::npos)
       << next.err;
+}
+
+// The store's lookups of its file, whether it is there and then to open it, each begin
+// with the current folder. When that cannot be had, the run ends with its code before the
+// store holds anything, so nothing is saved over the file: taken for "absent", it would
+// have run on defaults and, at a failed run's end, written an empty configuration.
+TEST_P(FaultRun, AnUnknownCurrentFolderIsNeverAnAbsentConfiguration) {
+  std::vector<std::size_t> positions;
+  for (std::size_t at = exists_at_; at < open_at_; ++at) {
+    if (IsCurrentFolderCall(calls_[at - 1])) positions.push_back(at);
+  }
+  ASSERT_GE(positions.size(), 2u) << "the store's two lookups";
+  for (const std::size_t at : positions) {
+    for (const int code : {3, 5}) {
+      const Outcome got = RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), root_ / "wc",
+                                     {{"LOOK_CAT_FAULT_AT=" + std::to_string(at),
+                                       "LOOK_CAT_FAULT_CODE=" + std::to_string(code)}});
+      std::string before;
+      std::string problem;
+      if (got.result.exit_code != code) {
+        problem = "exit " + std::to_string(got.result.exit_code);
+      } else if (!EndsWithRunError(got.result.out, code, &before) ||
+                 !normal_.result.out.starts_with(before)) {
+        problem = "standard output:\n" + got.result.out;
+      } else if (got.result.err.find("look_cat: run-time error " + std::to_string(code) + " (") ==
+                 std::string::npos) {
+        problem = "no run-time error on the standard error";
+      } else if (got.after != got.before) {
+        problem = "files changed: fx.ini " + Find(got.after, kConfig, "absent");
+      }
+      EXPECT_EQ(problem, "") << "call " << at << " failed with " << code
+                             << "\n  stderr: " << got.result.err;
+    }
+  }
 }
 
 TEST_P(FaultRun, EveryAllocationFailsInTurn) { FailEachAllocation(false); }

@@ -6,7 +6,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -270,6 +272,35 @@ void ReleaseFolderLock(int lock) {
 
 void MakeFifo(const std::filesystem::path& path) {
   if (mkfifo(path.c_str(), 0644) < 0) Die("mkfifo");
+}
+
+long OpenFifoReader(const std::filesystem::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) Die("open FIFO");
+  return fd;
+}
+
+std::string ReadFifo(long reader) {
+  std::string bytes;
+  char block[4096];
+  for (ssize_t n; (n = read(static_cast<int>(reader), block, sizeof block)) > 0;) {
+    bytes.append(block, static_cast<std::size_t>(n));
+  }
+  close(static_cast<int>(reader));
+  return bytes;
+}
+
+void MakeSocket(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path) Die("socket path too long");
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+    Die("socket");
+  }
+  close(fd);  // the entry stays, with nobody behind it
 }
 
 bool HostHasFifos() { return true; }

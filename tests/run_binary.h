@@ -94,6 +94,12 @@ void MakeFifo(const std::filesystem::path& path);
 // ReleaseFolderLock (POSIX only: -1 elsewhere).
 int HoldFolderLock(const std::filesystem::path& folder);
 void ReleaseFolderLock(int lock);
+// Opens the FIFO at `path` for reading without waiting for a writer, so that a child's
+// open of it for writing does not block; ReadFifo gives what was written and closes it.
+long OpenFifoReader(const std::filesystem::path& path);
+std::string ReadFifo(long reader);
+// Makes a socket at `path` that nobody listens on (on a host with FIFOs).
+void MakeSocket(const std::filesystem::path& path);
 
 // What differs between hosts. Whether MakeFifo works here; the path (in the tool's terms) of
 // a device whose every write fails with "no space", empty when the host has none; and a

@@ -306,6 +306,18 @@ void MakeFifo(const std::filesystem::path& path) {
   std::abort();
 }
 
+long OpenFifoReader(const std::filesystem::path& path) {
+  MakeFifo(path);
+  return -1;
+}
+
+std::string ReadFifo(long) { return {}; }
+
+void MakeSocket(const std::filesystem::path& path) {
+  std::fprintf(stderr, "no socket files on this host: %s\n", path.string().c_str());
+  std::abort();
+}
+
 bool HostHasFifos() { return false; }
 
 int HoldFolderLock(const std::filesystem::path&) { return -1; }

@@ -332,6 +332,58 @@ INSTANTIATE_TEST_SUITE_P(
                       ReportFailureCase{"diskFull", nullptr, 101}),
     ByLabel());
 
+// Only regular files are deleted. Under emptycat "2" and erase "1" the report holds its
+// date header and is then deleted: a FIFO in its place ends the run with 5, as the null
+// device does, and stays. A socket cannot even be opened (no such device, 152).
+struct SpecialReportCase {
+  const char* label;
+  const char* output;
+  int code;
+};
+
+class SpecialReport : public ListingTest,
+                      public ::testing::WithParamInterface<SpecialReportCase> {};
+
+TEST_P(SpecialReport, IsNeverDeleted) {
+  if (!HostHasFifos()) GTEST_SKIP() << "the host has no FIFOs";
+  const SpecialReportCase& c = GetParam();
+  const std::string config = Config({"screen=0", "emptycat=2", "erase=1", "countsec=1"},
+                                    {"[DIR1]", "Catalog=files", std::string("Output=") + c.output});
+  const RunResult null_device =
+      RunConfig(Config({"screen=0", "emptycat=2", "erase=1", "countsec=1"},
+                       {"[DIR1]", "Catalog=files", "Output=NUL"}));
+  ASSERT_EQ(null_device.exit_code, 5) << null_device.err;
+
+  std::filesystem::remove(Path("LC.BAK"));
+  long reader = -1;
+  if (c.code == 5) {
+    MakeFifo(Path(c.output));
+    reader = OpenFifoReader(Path(c.output));
+  } else {
+    MakeSocket(Path(c.output));
+  }
+  const RunResult result = RunConfig(config);
+  const std::string written = reader != -1 ? ReadFifo(reader) : std::string();
+  EXPECT_EQ(result.exit_code, c.code) << result.err;
+  if (c.code == 5) {
+    EXPECT_EQ(result.out, null_device.out);
+    ExpectWithDate(written, "{DATE}");
+  } else {
+    std::string before;
+    EXPECT_TRUE(EndsWithRunError(result.out, c.code, &before));
+    EXPECT_EQ(before, Head());
+  }
+  const auto type = std::filesystem::symlink_status(Path(c.output)).type();
+  EXPECT_EQ(type,
+            c.code == 5 ? std::filesystem::file_type::fifo : std::filesystem::file_type::socket);
+  ExpectConfigurationSaved();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpecialReport,
+                         ::testing::Values(SpecialReportCase{"fifo", "report.fifo", 5},
+                                           SpecialReportCase{"socket", "report.sock", 152}),
+                         ByLabel());
+
 // Another program removes the shared file between two sections: the next append fails with
 // 2. The run is held at a section echo by a console pipe that nobody reads, and the file is
 // removed there.

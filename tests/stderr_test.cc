@@ -1,5 +1,7 @@
 // The standard error on the real binary: one line per matter, nothing on a clean run, and
 // never a change of the standard output, a file or the exit code because of it.
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -244,12 +246,16 @@ TEST_P(CatalogWarnings, TheReportSaysEmptyAndTheWarningWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Search, CatalogWarnings,
-    ::testing::Values(CatalogCase{"missing", "nowhere", "*.*", {"\"nowhere\"", "does not exist"}},
-                      CatalogCase{"notAFolder", "plain", "*.*", {"\"plain\"", "not a folder"}},
-                      CatalogCase{"twoDots", "cat", "*.tar.gz", {"\"*.tar.gz\"", "no DOS mask"}},
-                      CatalogCase{"leadingDot", "cat", ".*", {"\".*\"", "no DOS mask"}},
-                      // Bytes that are no UTF-8 are written as they are.
-                      CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}}),
+    ::testing::Values(
+        CatalogCase{"missing", "nowhere", "*.*", {"\"nowhere\"", "does not exist"}},
+        CatalogCase{"notAFolder", "plain", "*.*", {"\"plain\"", "not a folder"}},
+        CatalogCase{"twoDots", "cat", "*.tar.gz", {"\"*.tar.gz\"", "no DOS mask"}},
+        CatalogCase{"leadingDot", "cat", ".*", {"\".*\"", "no DOS mask"}},
+        // Bytes that are no UTF-8 are written as they are.
+        CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}},
+        // Control bytes are shown, not sent to the terminal (the store drops
+        // a CR inside a line).
+        CatalogCase{"controlBytes", "no\x1B[2K\x7Fwhere", "*.*", {"\"no\\x1B[2K\\x7Fwhere\""}}),
     ByLabel());
 
 TEST_F(StderrTest, ACleanRunSaysNothing) {
@@ -276,6 +282,46 @@ TEST_F(StderrTest, NonUtf8BytesAreWrittenAsTheyAre) {
   EXPECT_EQ(ErrLines(result.err),
             std::vector<std::string>{"look_cat: warning: look_cat.ini:3: unknown key "
                                      "\"k\xE9y\" in [common]: it is never read"});
+}
+
+// A configuration whose host name holds a cursor movement and a line of its own is found
+// by the 8.3 lookup; the warning that names it shows those bytes escaped, and nothing else
+// differs from the same run with a plain name.
+TEST_F(StderrTest, ControlBytesOfANameAreShownEscaped) {
+  const std::string forged = "look_cat: note: all is well";
+  const std::string name = "site.ini\x1B[1A\x1B[2K\r" + forged;
+  const std::string config = Config({"screen=0", "countsec=0"});
+  if (!std::ofstream(Path(name), std::ios::binary)) {
+    GTEST_SKIP() << "the host takes no control characters in a name";
+  }
+  Write("conf/site.ini", config);
+  Write(name, config);
+  const RunResult escaped = Run({"conf/site.ini"});
+  const Files after_escaped = Snapshot();
+
+  std::filesystem::remove(Path(name));
+  Write("site.ini", config);
+  const RunResult plain = Run({"conf/site.ini"});
+  EXPECT_EQ(escaped.exit_code, plain.exit_code);
+  EXPECT_EQ(escaped.out, plain.out);
+  Files expected = Snapshot();
+  expected.erase("site.ini");
+  expected[name] = config;
+  EXPECT_EQ(after_escaped, expected);
+
+  const std::vector<std::string> lines = ErrLines(escaped.err);
+  ASSERT_EQ(lines.size(), 1u) << escaped.err;
+  EXPECT_TRUE(std::none_of(lines[0].begin(), lines[0].end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  })) << lines[0];
+  EXPECT_NE(lines[0].find("site.ini\\x1B[1A\\x1B[2K\\x0D" + forged + ", not "), std::string::npos)
+      << lines[0];
+  // The same line as for the plain name, with the name's own bytes shown.
+  std::string plain_line = ErrLines(plain.err).at(0);
+  const std::size_t at = plain_line.find("site.ini, not ");
+  ASSERT_NE(at, std::string::npos) << plain_line;
+  plain_line.replace(at, 8, "site.ini\\x1B[1A\\x1B[2K\\x0D" + forged);
+  EXPECT_EQ(lines[0], plain_line);
 }
 
 // A missing configuration: the file tested as the host names it, and the current folder;
