@@ -8,8 +8,6 @@ namespace listing {
 
 namespace {
 
-constexpr std::string_view kCommon = "common";
-
 void WriteBanner() {
   ConsoleLine(kBannerTitle);
   ConsoleLine(kBannerMaker);
@@ -28,15 +26,21 @@ void ChooseConfigFile() {
   if (named) ConsoleLine(dos::Cut(std::string(kConfigFileLine) + run.ConfigName));
 }
 
+// In the order of the table; the first read loads the store.
 void ReadRunOptions() {
   RunState& run = Run();
   RunOptionsRecord& options = run.RunOptions;
-  inistore::ReadIniString(run.ConfigBase, kCommon, "screen", options.screen, "1");
-  inistore::ReadIniString(run.ConfigBase, kCommon, "onefile", options.onefile, "0");
-  inistore::ReadIniString(run.ConfigBase, kCommon, "file", options.file, "dir.log");
-  inistore::ReadIniString(run.ConfigBase, kCommon, "emptycat", options.emptycat, "1");
-  inistore::ReadIniString(run.ConfigBase, kCommon, "erase", options.erase, "1");
-  inistore::ReadIniInteger(run.ConfigBase, kCommon, "countsec", options.countsec, 1);
+  for (int i = 0; i < kCommonKeyCount; ++i) {
+    const auto key = static_cast<CommonKey>(i);
+    const OptionKey& option = kCommonKeys[key];
+    if (std::string* text = TextOption(options, key); text != nullptr) {
+      inistore::ReadIniString(run.ConfigBase, kCommonSection, option.key, *text,
+                              option.default_text);
+    } else {
+      inistore::ReadIniInteger(run.ConfigBase, kCommonSection, option.key, options.countsec,
+                               kCountsecDefault);
+    }
+  }
 }
 
 }  // namespace
@@ -57,14 +61,25 @@ void LookCat() {
   WriteBanner();
   run.StartDir = dos::CurrentDir();
   ChooseConfigFile();
-  if (!inistore::FileExists(run.ConfigName)) {
+  // A configuration missing beside its backup or temporary file: another run's save may be
+  // between its renames, and is waited for; a save cut short (power lost, the process
+  // killed) left it so, and the user is told which file is which.
+  bool found = inistore::FileExists(run.ConfigName);
+  if (!found) {
+    const std::intptr_t wait = inistore::IniWaitForSaves(run.ConfigBase);
+    if (wait != -1) found = inistore::FileExists(run.ConfigName);
+    if (!found) inistore::WarnOfInterruptedSave(run.ConfigBase);
+    inistore::IniEndWait(wait);
+  }
+  if (!found) {
     ConsoleLine(kConfigMissing);
-    NoteMissingConfig(run, dos::ParamCount() == 1 && AsksForHelp(dos::ParamStr(1)));
+    NoteMissingConfig(run);
     dos::Halt(kConfigMissingCode);
   }
   const bool store_file_exists = WarnOfConfigRead(run);
   TellStoreWhatIsRead();
   ReadRunOptions();
+  WarnOfValues(run);
   if (store_file_exists && !inistore::Store.IniLoadFailed) {
     WarnOfSections(run.RunOptions.countsec);
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_warnings.h"
+#include "inistore/ini_store.h"
 
 namespace listing {
 namespace {
@@ -42,14 +43,33 @@ TEST(RunWarningsTest, HelpArgumentsAndSectionNumbers) {
   for (const char* arg : {"-H", "help", "--HELP", "/h", "-?x"}) {
     EXPECT_FALSE(AsksForHelp(arg)) << arg;
   }
+  for (const char* arg : {"--version"}) EXPECT_TRUE(AsksForVersion(arg)) << arg;
+  for (const char* arg : {"-v", "-V", "--Version", "version"}) {
+    EXPECT_FALSE(AsksForVersion(arg)) << arg;
+  }
+  // Numbered is the prefix and digits alone; formed is what the run's names look like.
   struct Case {
     const char* name;
-    int number;
+    bool numbered;
+    bool formed;
+    std::uint32_t number;
   };
-  const Case cases[] = {{"DIR1", 1},  {"dir12", 12}, {"Dir32767", 32767}, {"DIR99999", 99999},
-                        {"DIR0", 0},  {"DIR01", 0},  {"DIR", 0},          {"DIR1 ", 0},
-                        {" DIR1", 0}, {"DIRx", 0},   {"DIR123456", 0},    {"common", 0}};
-  for (const Case& c : cases) EXPECT_EQ(SectionNumberOf(c.name), c.number) << c.name;
+  const Case cases[] = {
+      {"DIR1", true, true, 1},           {"dir12", true, true, 12},
+      {"Dir32767", true, true, 32767},   {"DIR99999", true, true, 99999},
+      {"DIR123456", true, true, 123456}, {"DIR99999999999", true, true, UINT32_MAX},
+      {"DIR0", true, false, 0},          {"DIR01", true, false, 1},
+      {"DIR070000", true, false, 70000}, {"DIR", false, false, 0},
+      {"DIR1 ", false, false, 0},        {" DIR1", false, false, 0},
+      {"DIRx", false, false, 0},         {"DIR1x", false, false, 0},
+      {"DIR-2", false, false, 0},        {"common", false, false, 0},
+  };
+  for (const Case& c : cases) {
+    const inistore::IniSectionNumber section = inistore::IniSectionNumberOf(c.name, kSectionPrefix);
+    EXPECT_EQ(section.numbered, c.numbered) << c.name;
+    EXPECT_EQ(section.formed, c.formed) << c.name;
+    EXPECT_EQ(section.number, c.number) << c.name;
+  }
 }
 
 }  // namespace

@@ -8,22 +8,28 @@
 #include <string>
 #include <string_view>
 
+#include "app/option_table.h"
 #include "platform/dos.h"
 
 namespace listing {
 
-// The run-wide options of section "common". The texts stay as the store returns them and
-// are only ever compared, byte for byte, with "1" and "0".
+// The run-wide options of section "common" (kCommonKeys, with their defaults). The texts
+// stay as the store returns them and are only ever compared, byte for byte, with "1" and
+// "0".
 struct RunOptionsRecord {
-  std::string screen = "1";      // exactly "1": each section's settings are echoed
-  std::string onefile = "0";     // "1": one shared report file; "0": one per section
-  std::string file = "dir.log";  // the shared report file, used under onefile "1"
-  std::string emptycat = "1";    // how a catalog without matching files is reported
-  std::string erase = "1";       // exactly "1": a report file without a block is deleted
-  std::int16_t countsec = 1;     // the numbered sections DIR1 up to DIRcountsec
+  std::string screen{kCommonKeys[kScreen].default_text};
+  std::string onefile{kCommonKeys[kOnefile].default_text};
+  std::string file{kCommonKeys[kFile].default_text};
+  std::string emptycat{kCommonKeys[kEmptycat].default_text};
+  std::string erase{kCommonKeys[kErase].default_text};
+  std::int16_t countsec = kCountsecDefault;
 };
 
-// The settings of one numbered section, "DIR" followed by its number.
+// The field of a text option of "common"; null for countsec, the one number.
+std::string* TextOption(RunOptionsRecord& options, CommonKey key);
+
+// The settings of one numbered section (kSectionKeys), kSectionPrefix followed by its
+// number.
 struct SectionSettings {
   std::string Catalog;  // the directory searched; default the start directory
   std::string Output;   // the report file; default "dir.txt", or the shared file

@@ -11,8 +11,6 @@
 
 namespace listing {
 
-inline constexpr std::string_view kSectionPrefix = "DIR";
-
 // Tells the store the sections and keys the run reads, so that its load warns of lines it
 // cannot use as meant.
 void TellStoreWhatIsRead();
@@ -20,22 +18,29 @@ void TellStoreWhatIsRead();
 // True when the one argument asks for help: "-h", "--help", "-?" or "/?".
 bool AsksForHelp(std::string_view argument);
 
+// True when the one argument asks for the version: "--version".
+bool AsksForVersion(std::string_view argument);
+
 // The line for exit 100: the file tested, as the host names it, and the current folder;
-// after it, when `help` is set, the usage text.
-void NoteMissingConfig(const RunState& run, bool help);
+// without exactly one argument, why the program's own configuration was tested. After it,
+// when the one argument asks for help, the usage text; when it asks for the version, the
+// version and the licence.
+void NoteMissingConfig(const RunState& run);
 
 // Warns when the file the store reads is not the one that was tested (the store's files lie
 // in the current folder, under at most 8 characters of the name), and tells whether the
 // store's file exists.
 bool WarnOfConfigRead(const RunState& run);
 
-// Warns of the numbered sections the run lists that are missing, and of those it never
-// lists (a number beyond countsec). `countsec` is the bound of the section loop.
-void WarnOfSections(std::int16_t countsec);
+// Warns of the values of "common" that do not mean what they look like: a text compared
+// with "1" and "0" that is neither, a countsec that is no number or that is not the count
+// it looks like. Says what the run does with each.
+void WarnOfValues(const RunState& run);
 
-// The number of a numbered section's name ("DIR12" gives 12, in any letter case); 0 when
-// the name is no such section.
-int SectionNumberOf(std::string_view name);
+// Warns of the numbered sections the run lists that are missing, and of those it never
+// reads: a number beyond countsec, or a name the run never forms (a leading zero, DIR0).
+// `countsec` is the bound of the section loop.
+void WarnOfSections(std::int16_t countsec);
 
 // Warns when a catalog's first search step failed (`code` neither 0 nor 18): a mask that
 // the search rejects, or a catalog that is missing, no folder or cannot be read.

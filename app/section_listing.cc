@@ -12,8 +12,6 @@ namespace listing {
 namespace {
 
 constexpr std::string_view kReport = "report file";
-constexpr std::string_view kDefaultOutput = "dir.txt";
-constexpr std::string_view kDefaultMask = "*.*";
 constexpr int kEntryNameColumns = 13;
 constexpr int kEntrySizeColumns = 8;
 
@@ -37,23 +35,27 @@ void ReportLine(std::string_view text = {}) {
 
 bool EchoOn() { return Run().RunOptions.screen == "1"; }
 
+// In the order of the table; under onefile "1" the Output key is not read.
 SectionSettings ReadSectionSettings(const std::string& section) {
   const RunState& run = Run();
   SectionSettings settings;
-  inistore::ReadIniString(run.ConfigBase, section, "Catalog", settings.Catalog, run.StartDir);
+  const auto read = [&](SectionKey key, std::string& value, std::string_view default_text) {
+    inistore::ReadIniString(run.ConfigBase, section, kSectionKeys[key].key, value, default_text);
+  };
+  read(kCatalog, settings.Catalog, run.StartDir);
   if (run.RunOptions.onefile == "1") {
     settings.Output = run.RunOptions.file;
   } else {
-    inistore::ReadIniString(run.ConfigBase, section, "Output", settings.Output, kDefaultOutput);
+    read(kOutput, settings.Output, kSectionKeys[kOutput].default_text);
   }
-  inistore::ReadIniString(run.ConfigBase, section, "Maska", settings.Maska, kDefaultMask);
+  read(kMaska, settings.Maska, kSectionKeys[kMaska].default_text);
   return settings;
 }
 
 void EchoSettings(const SectionSettings& settings) {
-  ConsoleLine(Join({"Scan dir    : ", settings.Catalog}));
-  ConsoleLine(Join({"Output file : ", settings.Output}));
-  ConsoleLine(Join({"Maska       : ", settings.Maska}));
+  ConsoleLine(Join({kSectionKeys[kCatalog].echo, settings.Catalog}));
+  ConsoleLine(Join({kSectionKeys[kOutput].echo, settings.Output}));
+  ConsoleLine(Join({kSectionKeys[kMaska].echo, settings.Maska}));
   ConsoleLine();
 }
 
@@ -161,8 +163,9 @@ std::string EntryLine(std::string_view name, std::uint64_t size) {
 void ListSection() {
   RunState& run = Run();
   const std::string number = std::to_string(run.SectionNo);
-  if (EchoOn()) ConsoleLine(Join({"[DIR", number, "]"}));
-  const SectionSettings settings = ReadSectionSettings("DIR" + number);
+  const std::string section = Join({kSectionPrefix, number});
+  if (EchoOn()) ConsoleLine(Join({"[", section, "]"}));
+  const SectionSettings settings = ReadSectionSettings(section);
   if (EchoOn()) EchoSettings(settings);
   dos::AssignFile(run.ReportFile, settings.Output);
   OpenReportFile();

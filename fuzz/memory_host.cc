@@ -38,6 +38,7 @@ int Stat(const std::string& path, dos::HostStat* out) {
   out->is_regular = true;
   out->hidden = path[path.rfind('/') + 1] == '.';
   out->size = it->second->size();
+  out->file_id = reinterpret_cast<std::uintptr_t>(it->second.get());
   return 0;
 }
 
@@ -84,9 +85,12 @@ int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) 
   if (IsDir(path)) return dos::kAccessDenied;
   if (!IsDir(ParentOf(path))) return dos::kPathNotFound;
   auto it = g_host->files.find(path);
+  const bool creates = mode == dos::HostOpenMode::kCreate || mode == dos::HostOpenMode::kCreateNew;
   if (it == g_host->files.end()) {
-    if (mode != dos::HostOpenMode::kCreate) return dos::kFileNotFound;
+    if (!creates) return dos::kFileNotFound;
     it = g_host->files.emplace(path, std::make_shared<std::string>()).first;
+  } else if (mode == dos::HostOpenMode::kCreateNew) {
+    return dos::kAccessDenied;
   } else if (mode == dos::HostOpenMode::kCreate) {
     it->second->clear();
   }
@@ -170,6 +174,17 @@ int Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// No links here: an entry is what it is.
+int StatOpen(dos::HostHandle handle, dos::HostStat* out) {
+  MemoryHost::OpenFile* file = Handle(handle);
+  if (file == nullptr) return dos::kGeneralFailure;
+  *out = dos::HostStat{};
+  out->is_regular = true;
+  out->size = file->data->size();
+  out->file_id = reinterpret_cast<std::uintptr_t>(file->data.get());
+  return 0;
+}
+
 int DriveRoot(char letter, std::string* root) {
   if (letter != 'C' && letter != 'c') return dos::kPathNotFound;
   *root = kRoot;
@@ -242,6 +257,19 @@ void InstallMemoryHost(MemoryHost* host) {
       .close = Close,
       .remove = Remove,
       .rename = Rename,
+      .stat_entry = Stat,
+      .stat_open = StatOpen,
+      .lock_folder =
+          [](const std::string& folder, dos::HostHandle* out) {
+            *out = -1;
+            return IsDir(folder) ? 0 : dos::kPathNotFound;
+          },
+      .copy_mode =
+          [](const std::string&, dos::HostHandle, bool* owner_kept) {
+            *owner_kept = true;
+            return 0;
+          },
+      .sync_folder = [](const std::string&) { return 0; },
       .drive_root = DriveRoot,
       .current_dir_host = CurrentDirHost,
       .current_dir_dos = CurrentDirDos,

@@ -1,6 +1,9 @@
 #include "inistore/ini_check.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -17,12 +20,27 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool IsNumberFromOne(std::string_view digits) {
-  if (digits.empty() || digits.front() == '0') return false;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return false;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The edits (a byte put in, left out, changed, or two neighbours swapped) that turn one
+// name into the other, ASCII letter case ignored.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = Folded(a[i - 1]) == Folded(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
+          Folded(a[i - 2]) == Folded(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
   }
-  return true;
+  return d[a.size()][b.size()];
 }
 
 bool Knows(const IniKnownSection& section, std::string_view key) {
@@ -38,6 +56,55 @@ void WarnLine(const IniLineCheck& check, std::size_t number, std::string_view te
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The known name that a header's name is an obvious slip for: a few edits away, with the
+// number the name holds for a numbered section ("Dir-2" gives "DIR2"); empty when none is.
+std::string NearestKnownName(std::string_view name) {
+  std::string digits;
+  for (char c : name) {
+    if (IsDigit(c) && !(digits.empty() && c == '0')) digits += c;
+  }
+  std::string nearest;
+  std::size_t best = 0;
+  for (const IniKnownSection& known : Store.IniKnownSections) {
+    if (known.numbered && digits.empty()) continue;
+    const std::string candidate = known.numbered ? known.name + digits : known.name;
+    const std::size_t distance = EditDistance(name, candidate);
+    if (distance > std::max<std::size_t>(1, candidate.size() / 3)) continue;
+    if (nearest.empty() || distance < best) {
+      nearest = candidate;
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+// "[common] and [DIR1], [DIR2], ...": the sections the program reads.
+std::string KnownNames() {
+  std::string names;
+  for (std::size_t i = 0; i < Store.IniKnownSections.size(); ++i) {
+    const IniKnownSection& known = Store.IniKnownSections[i];
+    if (i > 0) names += i + 1 == Store.IniKnownSections.size() ? " and " : ", ";
+    names += known.numbered ? "[" + known.name + "1], [" + known.name + "2], ..."
+                            : "[" + known.name + "]";
+  }
+  return names;
+}
+
+// What a byte-order mark before the first line costs: a header there is no header, so
+// its section is not read.
+std::string ByteOrderMarkCost(std::string_view rest) {
+  const std::size_t close = rest.find(']');
+  if (rest.empty() || rest.front() != '[' || close == std::string_view::npos) {
+    return " and is read as part of it";
+  }
+  const std::string_view name = rest.substr(1, close - 1);
+  const std::string header = "[" + std::string(name) + "]";
+  const IniKnownSection* known = KnownSectionNamed(name);
+  if (known == nullptr) return ", so the first line is not the section header " + header;
+  return ", so the first line is not a section header: " + header + " is not read and its " +
+         (known->numbered ? "settings" : "options") + " take their defaults";
+}
+
 void CheckHeader(IniLineCheck& check, std::size_t number, std::string_view line) {
   check.section = nullptr;
   check.header.clear();
@@ -52,7 +119,18 @@ void CheckHeader(IniLineCheck& check, std::size_t number, std::string_view line)
     WarnLine(check, number,
              "blanks inside the brackets of " + Quoted(line.substr(0, close + 1)) +
                  ": it is not the section [" + std::string(bare) + "]");
+    return;
   }
+  // A numbered name that the program cannot read is for the program to name: only it
+  // knows how many sections it lists.
+  for (const IniKnownSection& known : Store.IniKnownSections) {
+    if (known.numbered && IniSectionNumberOf(name, known.name).numbered) return;
+  }
+  const std::string nearest = NearestKnownName(name);
+  WarnLine(check, number,
+           "section [" + std::string(name) + "] is never read: " +
+               (nearest.empty() ? "the sections read are " + KnownNames()
+                                : "did you mean [" + nearest + "]?"));
 }
 
 void CheckKeyLine(const IniLineCheck& check, std::size_t number, std::string_view line) {
@@ -79,13 +157,27 @@ const IniKnownSection* KnownSectionNamed(std::string_view name) {
       if (dos::EqualIgnoringAsciiCase(known.name, name)) return &known;
       continue;
     }
-    if (name.size() > known.name.size() &&
-        dos::EqualIgnoringAsciiCase(known.name, name.substr(0, known.name.size())) &&
-        IsNumberFromOne(name.substr(known.name.size()))) {
-      return &known;
-    }
+    if (IniSectionNumberOf(name, known.name).formed) return &known;
   }
   return nullptr;
+}
+
+IniSectionNumber IniSectionNumberOf(std::string_view name, std::string_view prefix) {
+  IniSectionNumber result;
+  if (name.size() <= prefix.size() ||
+      !dos::EqualIgnoringAsciiCase(prefix, name.substr(0, prefix.size()))) {
+    return result;
+  }
+  const std::string_view digits = name.substr(prefix.size());
+  std::uint64_t number = 0;
+  for (char c : digits) {
+    if (!IsDigit(c)) return result;
+    number = std::min<std::uint64_t>(number * 10 + static_cast<unsigned>(c - '0'), UINT32_MAX);
+  }
+  result.numbered = true;
+  result.formed = digits.front() != '0';
+  result.number = static_cast<std::uint32_t>(number);
+  return result;
 }
 
 IniLineCheck BeginIniLineCheck(std::string_view file_name) {
@@ -102,7 +194,8 @@ void CheckIniLine(IniLineCheck& check, std::size_t number, std::string_view line
   if (!check.active) return;
   if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
     WarnLine(check, number,
-             "a byte-order mark stands before the first line and is read as part of it");
+             "a byte-order mark stands before the first line" +
+                 ByteOrderMarkCost(line.substr(kByteOrderMark.size())));
   }
   if (cut) {
     WarnLine(check, number, "the line is longer than 255 characters; the rest is not read");

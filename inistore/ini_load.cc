@@ -42,13 +42,33 @@ void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut) {
 void LoadIniFile() {
   FreeIniFile();
   Store.IniLines.emplace();
-  if (!FileExists(Store.IniFileName)) {
-    Store.IniLoadComplete = true;  // no file: the empty store is all of it
-    return;
-  }
+  // A save of another run between its renames leaves no file for a moment, seen either by
+  // the test or by the open: the end of that save is waited for, and the file opened
+  // before the next save can begin, so that this run reads the configuration and not
+  // defaults.
   dos::TextFile file;
-  dos::AssignFile(file, Store.IniFileName);
-  dos::ResetFile(file);
+  std::intptr_t wait = -1;
+  for (bool waited = false;; waited = true) {
+    if (!FileExists(Store.IniFileName)) {
+      if (!waited) {
+        wait = IniWaitForSaves(Store.IniFileName);
+        if (wait != -1) continue;
+      }
+      IniEndWait(wait);
+      Store.IniLoadComplete = true;  // no file: the empty store is all of it
+      return;
+    }
+    dos::AssignFile(file, Store.IniFileName);
+    dos::ResetFile(file);
+    if (waited || dos::PendingIOCode() != dos::kFileNotFound) break;
+    (void)dos::IOResult();
+    wait = IniWaitForSaves(Store.IniFileName);
+    if (wait == -1) {
+      dos::ResetFile(file);
+      break;
+    }
+  }
+  IniEndWait(wait);
   if (const int code = dos::IOResult(); code != 0) {
     Store.IniLoadFailed = true;
     if (!Store.IniKnownSections.empty()) {
@@ -57,6 +77,7 @@ void LoadIniFile() {
     }
     return;
   }
+  Store.IniLoadedIdentity = dos::IdentityOf(file);
   IniLineCheck check = BeginIniLineCheck(Store.IniFileName);
   std::string line;
   line.reserve(dos::kMaxText);
@@ -79,6 +100,7 @@ void FreeIniFile() {
   Store.IniLoadFailed = false;
   Store.IniSaveFailed = false;
   Store.IniLoadComplete = false;
+  Store.IniLoadedIdentity = dos::FileIdentity{};
 }
 
 }  // namespace inistore

@@ -115,7 +115,9 @@ const Files kUntouched = {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older back
 TEST_F(SaveTest, CreatingTheTemporaryFileFails) {
   Prepare({"[A]", "x=1"});
   dos::Host().open = [](const std::string& path, dos::HostOpenMode mode, dos::HostHandle* h) {
-    if (mode == dos::HostOpenMode::kCreate && EndsWith(path, "CFG.TMP")) return dos::kAccessDenied;
+    if (mode == dos::HostOpenMode::kCreateNew && EndsWith(path, "CFG.TMP")) {
+      return dos::kAccessDenied;
+    }
     return dos::DefaultHostCalls().open(path, mode, h);
   };
   EXPECT_EQ(Save(), -1);

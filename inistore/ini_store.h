@@ -63,14 +63,27 @@ inline constexpr std::string_view kIniNill = "NILL";
 // as a warning on the standard error with the file's name and the line's number, which
 // lines of the file it cannot use as the user meant: a key of a known section that is
 // never read, blanks around a known key, blanks inside the brackets of a known section's
-// header, a byte-order mark before the first line, a line cut at 255 characters. Nothing
-// the store holds or answers changes because of it; with no known sections it says
-// nothing.
+// header, a section that is not known and not numbered (with the known name it is an
+// obvious slip for), a byte-order mark before the first line and the header it hides, a
+// line cut at 255 characters. Numbered sections that the program cannot read are its own
+// to name, as only it knows how many it lists. Nothing the store holds or answers changes
+// because of it; with no known sections it says nothing.
 struct IniKnownSection {
   std::string name;               // the section's name; for numbered sections their prefix ("DIR")
-  bool numbered = false;          // the name followed by a decimal number from 1, no leading zero
+  bool numbered = false;          // the name followed by a number (IniSectionNumberOf)
   std::vector<std::string> keys;  // compared ignoring ASCII letter case
 };
+
+// A section name read as a numbered one: a prefix, in any ASCII letter case, followed by
+// decimal digits and nothing else. The program names its numbered sections with the
+// prefix and the number's decimal text, so only digits without a leading zero name a
+// section it can read ("DIR7"; never "DIR07" or "DIR0").
+struct IniSectionNumber {
+  bool numbered = false;     // the prefix and one or more digits, nothing else
+  bool formed = false;       // numbered, and the digits begin with 1 to 9
+  std::uint32_t number = 0;  // the digits' value, UINT32_MAX when it is larger
+};
+IniSectionNumber IniSectionNumberOf(std::string_view name, std::string_view prefix);
 
 // ---- Store state ---------------------------------------------------------------------
 
@@ -98,6 +111,9 @@ struct IniStoreState {
   // False while a load runs and after a load whose open failed; only then may the store
   // be saved over its file. Cleared by FreeIniFile.
   bool IniLoadComplete = false;
+  // The file the last load read (its identity, size and last change; `exists` false when
+  // there was none): a save replaces only that file. Cleared by FreeIniFile.
+  dos::FileIdentity IniLoadedIdentity;
   // The exit hook that was current when InitIniStore registered IniExitHook.
   dos::ExitHook IniPrevExitHook = nullptr;
   // What the program reads, for the load's warnings; empty: none.
@@ -187,6 +203,17 @@ void SetIniFileNames(std::string_view path);
 // SetIniFileNames would set it.
 std::string IniFileNameFor(std::string_view path);
 
+// A configuration file for `path` that a lookup does not find may be in the middle of
+// another run's save: this takes the lock that saves hold (waiting for that save to end),
+// so that a second look sees the folder as no save leaves it. Returns the lock, for
+// IniEndWait, or -1 when it cannot be had.
+std::intptr_t IniWaitForSaves(std::string_view path);
+void IniEndWait(std::intptr_t lock);
+
+// The configuration file for `path` is missing and no save is running: a save was cut
+// short. A warning names its backup and temporary file and how to get it back.
+void WarnOfInterruptedSave(std::string_view path);
+
 // The name that the backup or the temporary file takes beside a configuration file
 // spelled `host_name` on the host: that name up to its last "." (the whole name without
 // one), a ".", and `extension` ("BAK", "TMP") in lower case when the host name's
@@ -247,19 +274,29 @@ bool ParseIniNumber(std::string_view text, std::int32_t& number);
 // IniBakName and IniTmpName (an existing backup under another spelling is found by the
 // lookup all the same, and is the one replaced).
 //
-// Writes IniLines to IniTmpName (created or emptied), each line followed by CR LF and
-// every header line but the list's first preceded by an empty line; forces the file to the
-// disk and closes it; then deletes IniBakName when FileExists finds it, renames
-// IniFileName to IniBakName when FileExists finds it, and renames IniTmpName to
-// IniFileName. Each step runs only when every earlier one succeeded: a failed create,
-// line write, flush or close leaves the temporary file and touches nothing else; a failed
-// delete leaves the configuration and the backup; a failed first rename leaves the
-// configuration (the old backup is gone); a failed last rename leaves the configuration
-// only as the backup and as the temporary file. IniSaveFailed records whether a line
-// failed to be written (an empty list leaves it alone). Returns true when IniSaveFailed is
-// false and every step succeeded. A store that does not hold its whole file
-// (IniLoadComplete false) is not saved: false, and no file is touched. Records every
-// outcome (IOResult) and never ends the run.
+// Other runs may save the same file, and other programs act in its folder, so a save:
+//  - holds the lock of the folder that saves take in turn; when another run holds it for a
+//    few seconds, nothing is touched;
+//  - replaces only the file the load read: when IniFileName is no longer that file (its
+//    identity, size or last change differ, or it appeared or went away), nothing is
+//    touched;
+//  - removes a stale IniTmpName (a link itself, never what it leads to), creates it new
+//    (never through a link), writes IniLines to it, each line followed by CR LF and every
+//    header line but the list's first preceded by an empty line, gives it the mode and group
+//    of IniFileName, forces it to the disk and closes it;
+//  - when IniFileName exists: removes IniBakName (a link, a read-only file refuses) and
+//    renames IniFileName to IniBakName; then renames IniTmpName, once it is seen to be the
+//    file just written, to exactly the host name IniFileName had, and forces the folder to
+//    the disk.
+// Each step runs only when every earlier one succeeded: a failed create, line write, flush
+// or close leaves the temporary file and touches nothing else; a failed delete leaves the
+// configuration and the backup; a failed first rename leaves the configuration (the old
+// backup is gone); a failed last rename leaves the configuration only as the backup and as
+// the temporary file. A save that fails says on the standard error why, and where the
+// configuration now is. IniSaveFailed records whether a line failed to be written (an empty
+// list leaves it alone). Returns true when IniSaveFailed is false and every step succeeded.
+// A store that does not hold its whole file (IniLoadComplete false) is not saved: false,
+// and no file is touched. Records every outcome (IOResult) and never ends the run.
 bool SaveIniFile();
 
 }  // namespace inistore

@@ -38,6 +38,10 @@ inline void UseLines(const std::vector<std::string>& lines) {
   Store.IniLines.emplace();
   for (const std::string& line : lines) Store.IniLines->Append(line);
   Store.IniLoadComplete = true;
+  // As a load would have read it: the file in place now (none when it cannot be seen).
+  if (FileExists(Store.IniFileName)) {
+    (void)dos::IdentityOfName(Store.IniFileName, &Store.IniLoadedIdentity);
+  }
 }
 
 // Makes the directory search report the host entry `name` as hidden (or as a system file),

@@ -44,6 +44,7 @@ inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kLockViolation = 33;    // another process holds the lock
 inline constexpr int kDiskWriteError = 101;  // disk full, or a short write
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kFileNotOpenForInput = 104;
@@ -258,5 +259,64 @@ void SyncFile(TextFile& file);
 
 // The standard output as a text file: every console write of the system goes through it.
 TextFile& Output();
+
+// ---- Replacing a file where others act in its folder ---------------------------------
+//
+// A save writes its new file beside the one it replaces and moves it into place while
+// other runs of the tool and other programs act in the same folder. Names are DOS paths
+// resolved as for any file operation. A call that fails leaves its code pending, as every
+// file service does, and returns it; LastFailureText says what failed.
+
+// Which file of the host a name stands for, with its size and last change: two are equal
+// only for one unchanged file.
+struct FileIdentity {
+  bool exists = false;
+  std::uint64_t device = 0;
+  std::uint64_t file_id = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The file an open disk file is; `exists` false for a device or the console, or when the
+// host cannot tell.
+FileIdentity IdentityOf(const TextFile& file);
+// The file the lookup finds for `name` now, a link followed: 0, with `exists` false when
+// nothing is found, or the code of the lookup.
+int IdentityOfName(std::string_view name, FileIdentity* out);
+
+// Takes the lock that saves in the folder of `name` hold in turn: 0 with it in *lock, 33
+// when another process held it for a few seconds, or the host's code. The host releases
+// it when the process ends, however it ends; nothing is left in the folder.
+int LockFolderOf(std::string_view name, std::intptr_t* lock);
+void UnlockFolder(std::intptr_t lock);
+
+// Removes the entry that the lookup finds for `name`, or, when it finds none, the entry of
+// exactly that name (a link that leads nowhere): a link is removed itself, never what it
+// leads to. 0 also when there is none; 5 for a folder, a device or a read-only file. With
+// `links_only`, anything but a link is left as it is (0).
+int RemoveEntry(std::string_view name, bool links_only = false);
+
+// Function 5Bh: creates the named file new, for writing, under the name as written; any
+// entry of that name (in any letter case, a link included) gives 5. Nothing is ever
+// created or written through a link.
+void CreateNewFile(TextFile& file);
+
+// Gives the open disk file the permissions of the file `from`: its mode and group (its
+// attributes on Windows). *owner_kept is false when `from` belongs to another user or to
+// a group this user cannot give, which the new file then does not keep.
+int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept);
+
+// Renames the named (closed) file to exactly `host_name` in its folder: never over an
+// entry of that exact name (5), while an entry equal to it only ignoring letter case is
+// another file and stays as it is.
+int RenameExact(std::string_view from, std::string_view host_name);
+
+// Forces the renames made in the folder of `name` onto the disk.
+int SyncFolderOf(std::string_view name);
+
+// The last failure of a service in words: what it did, to which name, and why
+// ("renaming SITE.TMP: access denied (Permission denied)").
+std::string LastFailureText();
 
 }  // namespace dos

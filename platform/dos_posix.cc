@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -71,6 +72,8 @@ int CodeOf(int error, Direction direction, const std::string& path) {
       return kWriteFault;
     case EBADF:
       return NotOpenCode(direction);
+    case EWOULDBLOCK:
+      return kLockViolation;
     default:
       return kGeneralFailure;
   }
@@ -110,6 +113,7 @@ HostStat StatOf(const struct stat& st, const char* name) {
   out.size = out.is_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
   out.device = static_cast<std::uint64_t>(st.st_dev);
   out.file_id = static_cast<std::uint64_t>(st.st_ino);
+  out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return out;
 }
 
@@ -260,6 +264,9 @@ int PosixOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
     case HostOpenMode::kReadWrite:
       flags |= O_RDWR;
       break;
+    case HostOpenMode::kCreateNew:
+      flags |= O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+      break;
   }
   for (;;) {
     const int fd = ::open(path.c_str(), flags, 0666);
@@ -349,6 +356,71 @@ int PosixRename(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return MapError(errno, Direction::kOther, to);
   if (::unlink(from.c_str()) != 0) return MapError(errno, Direction::kOther, from);
   return 0;
+}
+
+int PosixStatEntry(const std::string& path, HostStat* out) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return MapError(errno, Direction::kOther, path);
+  const std::size_t slash = path.find_last_of('/');
+  *out = StatOf(st, path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+  out->is_link = S_ISLNK(st.st_mode);
+  return 0;
+}
+
+int PosixStatOpen(HostHandle handle, HostStat* out) {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle), &st) != 0) return MapError(errno, Direction::kOther);
+  *out = StatOf(st, "");
+  return 0;
+}
+
+// flock on the folder itself: no lock file is made, and none is left by a run that dies.
+int PosixLockFolder(const std::string& folder, HostHandle* out) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return MapError(errno, Direction::kOther, folder);
+  constexpr int kTries = 300;  // 3 seconds in steps of 10 ms
+  for (int tried = 0;; ++tried) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      *out = fd;
+      return 0;
+    }
+    const int error = errno;
+    if (Retry(error)) continue;
+    if (error != EWOULDBLOCK || tried == kTries) {
+      ::close(fd);
+      return MapError(error, Direction::kOther, folder);
+    }
+    struct timespec step = {0, 10 * 1000 * 1000};
+    ::nanosleep(&step, nullptr);
+  }
+}
+
+int PosixCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
+  struct stat st;
+  if (::stat(from.c_str(), &st) != 0) return MapError(errno, Direction::kOther, from);
+  const int fd = static_cast<int>(to);
+  *owner_kept = st.st_uid == ::geteuid();
+  // The group first: a change of group may clear the set-group-ID bit that fchmod sets.
+  struct stat mine;
+  if (::fstat(fd, &mine) != 0) return MapError(errno, Direction::kOther);
+  if (mine.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // A group this user is not in cannot be given; the mode then keeps it from others.
+    if (errno != EPERM) return MapError(errno, Direction::kWrite);
+    *owner_kept = false;
+  }
+  if (::fchmod(fd, st.st_mode & 0777) != 0) return MapError(errno, Direction::kWrite);
+  return 0;
+}
+
+int PosixSyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return MapError(errno, Direction::kOther, folder);
+  int code = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    code = MapError(errno, Direction::kWrite, folder);
+  }
+  ::close(fd);
+  return code;
 }
 
 int PosixDriveRoot(char letter, std::string* root) {
@@ -465,6 +537,11 @@ const HostCalls& DefaultHostCalls() {
       .close = PosixClose,
       .remove = PosixRemove,
       .rename = PosixRename,
+      .stat_entry = PosixStatEntry,
+      .stat_open = PosixStatOpen,
+      .lock_folder = PosixLockFolder,
+      .copy_mode = PosixCopyMode,
+      .sync_folder = PosixSyncFolder,
       .drive_root = PosixDriveRoot,
       .current_dir_host = PosixCurrentDirHost,
       .current_dir_dos = PosixCurrentDirDos,

@@ -119,6 +119,9 @@ int CodeOf(std::uint32_t error, Direction direction, const std::string& path) {
       return kWriteFault;
     case ERROR_INVALID_HANDLE:
       return NotOpenCode(direction);
+    // The wait for a lock ran out: another process holds it.
+    case WAIT_TIMEOUT:
+      return kLockViolation;
     default:
       return kGeneralFailure;
   }
@@ -237,18 +240,30 @@ std::uint64_t Combine(DWORD high, DWORD low) {
   return (static_cast<std::uint64_t>(high) << 32) | low;
 }
 
+std::int64_t TimeOf(const FILETIME& time) {
+  return static_cast<std::int64_t>(Combine(time.dwHighDateTime, time.dwLowDateTime));
+}
+
+// The stat of an open handle, with the entry's identity (volume and file index).
+bool InfoStat(HANDLE handle, HostStat* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (::GetFileInformationByHandle(handle, &info) == 0) return false;
+  *out = StatOf(info.dwFileAttributes, Combine(info.nFileSizeHigh, info.nFileSizeLow));
+  out->device = info.dwVolumeSerialNumber;
+  out->file_id = Combine(info.nFileIndexHigh, info.nFileIndexLow);
+  out->modified = TimeOf(info.ftLastWriteTime);
+  return true;
+}
+
 // A symbolic link or junction stands for what it leads to; false when that is nothing.
 bool FollowLink(const std::wstring& path, HostStat* out) {
   const HANDLE handle =
       ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = ::GetFileInformationByHandle(handle, &info) != 0;
+  const bool ok = InfoStat(handle, out);
   ::CloseHandle(handle);
-  if (!ok) return false;
-  *out = StatOf(info.dwFileAttributes, Combine(info.nFileSizeHigh, info.nFileSizeLow));
-  return true;
+  return ok;
 }
 
 std::wstring_view LastComponent(std::wstring_view path) {
@@ -302,8 +317,77 @@ int WinStat(const std::string& path, HostStat* out) {
     return FollowLink(wide, out) ? 0 : kFileNotFound;
   }
   *out = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
+  out->modified = TimeOf(data.ftLastWriteTime);
   return 0;
 }
+
+// The entry itself: a link or junction is opened as a link, never followed.
+int WinStatEntry(const std::string& path, HostStat* out) {
+  std::wstring wide;
+  if (!HostPath(path, &wide)) return kFileNotFound;
+  const HANDLE handle = ::CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Fail(Direction::kOther, path);
+  const bool ok = InfoStat(handle, out);
+  const int code = ok ? 0 : Fail(Direction::kOther, path);
+  ::CloseHandle(handle);
+  if (ok) out->is_link = (::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return code;
+}
+
+int WinStatOpen(HostHandle handle, HostStat* out) {
+  return InfoStat(reinterpret_cast<HANDLE>(handle), out) ? 0 : Fail(Direction::kOther);
+}
+
+// A directory cannot be locked as a file is, and a lock file would be one more file in the
+// user's folder: the lock is a mutex named after the folder, which the host releases, as
+// abandoned, when the process that holds it ends.
+int WinLockFolder(const std::string& folder, HostHandle* out) {
+  std::wstring wide;
+  if (!win32::ToWide(folder, &wide)) return kPathNotFound;
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a of the folder, upper-cased
+  for (wchar_t c : wide) {
+    c = c == L'/' ? L'\\' : c;
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211u;
+  }
+  std::wstring name = L"Global\\look_cat.save.";
+  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
+  const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+  if (mutex == nullptr) return Fail(Direction::kOther, folder);
+  const DWORD waited = ::WaitForSingleObject(mutex, 3000);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    *out = reinterpret_cast<HostHandle>(mutex);
+    return 0;
+  }
+  const int code =
+      MapError(waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : ::GetLastError(), Direction::kOther, folder);
+  ::CloseHandle(mutex);
+  return code;
+}
+
+// The attributes that a user sets on a file: read-only, hidden, system, archive.
+int WinCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
+  std::wstring wide;
+  if (!HostPath(from, &wide)) return kFileNotFound;
+  const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(Direction::kOther, from);
+  *owner_kept = true;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE;
+  FILE_BASIC_INFO info{};
+  info.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+  if (!::SetFileInformationByHandle(reinterpret_cast<HANDLE>(to), FileBasicInfo, &info,
+                                    sizeof info)) {
+    return Fail(Direction::kWrite);
+  }
+  return 0;
+}
+
+// The renames are written through in the call itself (MOVEFILE_WRITE_THROUGH); a folder
+// has nothing more to force out here.
+int WinSyncFolder(const std::string& /*folder*/) { return 0; }
 
 // Every entry of a directory with its stat, from the directory alone: the basic find
 // information (no short names) in large batches gives names, attributes and sizes without
@@ -418,11 +502,18 @@ int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
     case HostOpenMode::kReadWrite:
       access = GENERIC_READ | GENERIC_WRITE;
       break;
+    // A link of that name is the link itself, so CREATE_NEW finds it there.
+    case HostOpenMode::kCreateNew:
+      access = GENERIC_WRITE;
+      disposition = CREATE_NEW;
+      break;
   }
+  const DWORD flags =
+      FILE_ATTRIBUTE_NORMAL | (mode == HostOpenMode::kCreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   // Other users of the file are not locked out, as on POSIX.
   const HANDLE handle =
       ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return Fail(mode == HostOpenMode::kRead ? Direction::kRead : Direction::kWrite, path);
   }
@@ -518,7 +609,8 @@ int WinRename(const std::string& from, const std::string& to) {
   if (!HostPath(to, &wide_to)) return kPathNotFound;
   // Without MOVEFILE_REPLACE_EXISTING an existing target is never replaced, and without
   // MOVEFILE_COPY_ALLOWED a file never moves to another volume, as with DOS.
-  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0)) return 0;
+  // MOVEFILE_WRITE_THROUGH: the rename is on the disk when the call returns.
+  if (::MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
   const DWORD error = ::GetLastError();
   return MapError(error, Direction::kOther, error == ERROR_PATH_NOT_FOUND ? to : from);
 }
@@ -644,6 +736,11 @@ const HostCalls& DefaultHostCalls() {
       .close = WinClose,
       .remove = WinRemove,
       .rename = WinRename,
+      .stat_entry = WinStatEntry,
+      .stat_open = WinStatOpen,
+      .lock_folder = WinLockFolder,
+      .copy_mode = WinCopyMode,
+      .sync_folder = WinSyncFolder,
       .drive_root = WinDriveRoot,
       .current_dir_host = WinCurrentDirHost,
       .current_dir_dos = WinCurrentDirDos,

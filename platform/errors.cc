@@ -37,6 +37,8 @@ std::string_view ErrorText(int code) {
       return "access denied";
     case kNoMoreFiles:
       return "no more files";
+    case kLockViolation:
+      return "lock violation";
     case kDiskWriteError:
       return "disk write error, disk full";
     case kFileNotOpen:

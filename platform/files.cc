@@ -156,6 +156,13 @@ constexpr OpenRule kRewrite{
     internal::kFnCreate, "creating", Mode::kOutput, HostOpenMode::kCreate, false, true, false};
 constexpr OpenRule kReset{
     internal::kFnOpen, "opening", Mode::kInput, HostOpenMode::kRead, true, false, false};
+constexpr OpenRule kCreateNew{internal::kFnCreateNew,
+                              "creating",
+                              Mode::kOutput,
+                              HostOpenMode::kCreateNew,
+                              false,
+                              true,
+                              false};
 constexpr OpenRule kAppend{
     internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};
 
@@ -165,6 +172,10 @@ void OpenText(TextFile& file, const OpenRule& rule) {
   if (file.name.empty()) return OpenConsole(file, rule.mode);
   ResolvedPath path;
   if (!Resolve(file, rule.function, rule.verb, &path)) return;
+  const bool create_new = rule.host_mode == HostOpenMode::kCreateNew;
+  if (create_new && (path.exists || path.device != Device::kNone)) {
+    return Fail(file, kAccessDenied, rule.function, rule.verb);
+  }
   if (OpenDevice(file, path, rule.mode)) return;
   if (rule.must_exist && !path.exists) {
     return Fail(file, kFileNotFound, rule.function, rule.verb);
@@ -199,6 +210,8 @@ void RewriteFile(TextFile& file) { OpenText(file, kRewrite); }
 void ResetFile(TextFile& file) { OpenText(file, kReset); }
 
 void AppendFile(TextFile& file) { OpenText(file, kAppend); }
+
+void CreateNewFile(TextFile& file) { OpenText(file, kCreateNew); }
 
 void WriteText(TextFile& file, std::string_view text) {
   PollCtrlBreak();

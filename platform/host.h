@@ -42,6 +42,10 @@ struct HostStat {
   // cheaply; both 0 where it does not.
   std::uint64_t device = 0;
   std::uint64_t file_id = 0;
+  // The last change of its content, in the host's own units; 0 where it does not tell.
+  std::int64_t modified = 0;
+  // Set only by stat_entry: the entry is a symbolic link (or a reparse point) itself.
+  bool is_link = false;
 };
 
 struct HostDirEntry {
@@ -90,6 +94,7 @@ enum class HostOpenMode {
   kRead,       // existing file, reading
   kCreate,     // writing; created when missing, emptied when it exists
   kReadWrite,  // existing file, reading and writing, positioned at its start
+  kCreateNew,  // writing; created new: any existing entry, a link among them, gives 5
 };
 
 enum class HostStdHandle { kInput, kOutput, kError };
@@ -125,8 +130,25 @@ struct HostCalls {
   int (*sync)(HostHandle handle);
   int (*close)(HostHandle handle);
   int (*remove)(const std::string& path);
-  // Never replaces an existing target (5).
+  // Never replaces an existing target (5). What it moved is on the disk when it returns
+  // where the host can say so in the call itself (Windows); elsewhere sync_folder does it.
   int (*rename)(const std::string& from, const std::string& to);
+
+  // What the save of a file needs where other runs and programs share its folder.
+  // The entry itself, a link not followed (is_link set for it).
+  int (*stat_entry)(const std::string& path, HostStat* out);
+  // The stat of an open file.
+  int (*stat_open)(HostHandle handle, HostStat* out);
+  // An exclusive lock of the folder that saves take in turn, held in *out until it is
+  // closed with close; the host releases it when the process ends, however it ends. Waits
+  // a few seconds for another holder, then gives 33 (lock violation).
+  int (*lock_folder)(const std::string& folder, HostHandle* out);
+  // Gives the open file the permissions of the file `from` (mode and group on POSIX, the
+  // attributes on Windows); *owner_kept false when `from` belongs to another user, whose
+  // ownership this process cannot give.
+  int (*copy_mode)(const std::string& from, HostHandle to, bool* owner_kept);
+  // Forces the folder's entries (the renames made in it) onto the disk.
+  int (*sync_folder)(const std::string& folder);
 
   // Where DOS paths start: the host path of a drive's root (3 for a drive the host does
   // not have), and of the process's current directory (3 when it was removed, or the

@@ -15,6 +15,7 @@ inline constexpr int kFnRead = 0x3F;
 inline constexpr int kFnWrite = 0x40;
 inline constexpr int kFnDelete = 0x41;
 inline constexpr int kFnRename = 0x56;
+inline constexpr int kFnCreateNew = 0x5B;
 inline constexpr int kFnCommit = 0x68;
 
 // Leaves `code` as the pending I/O code and remembers what failed, for the run-time error

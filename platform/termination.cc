@@ -18,6 +18,7 @@ namespace {
 // What the last failed service was about, kept in fixed storage: the termination that
 // reports it may run because memory ran out.
 struct FailureRecord {
+  int code = 0;
   int function = 0;  // int 21h function of the last failed service
   char verb[32] = {};
   char name[512] = {};
@@ -72,6 +73,17 @@ class LineBuffer {
                             std::string_view description) {
   g_terminating = true;
   ReleaseReserve();
+  // The standard error follows the order of events: the error first, then whatever the
+  // exit hooks say of what they did about it.
+  if (run_time_error) {
+    static LineBuffer diagnostic;
+    diagnostic.Clear();
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", code);
+    diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
+    if (!description.empty()) diagnostic << " " << description;
+    Host().diagnostic(diagnostic.View());
+  }
   // Last registered first; each hook puts back the one it replaced. A run-time error
   // inside a hook comes back here and goes on with the hooks that are left.
   while (ExitHook hook = g_exit_hook) {
@@ -83,13 +95,6 @@ class LineBuffer {
   // The standard output is written at the end of every statement, so closing it has
   // nothing left to flush; a report file's buffer is not written (its bytes are lost).
   if (run_time_error) {
-    static LineBuffer diagnostic;
-    diagnostic.Clear();
-    char number[16];
-    std::snprintf(number, sizeof number, "%d", code);
-    diagnostic << "look_cat: run-time error " << number << " (" << ErrorText(code) << ")";
-    if (!description.empty()) diagnostic << " " << description;
-    Host().diagnostic(diagnostic.View());
     char report[40];
     const int size = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
                                    code, static_cast<unsigned>(function) & 0xFFFFu, line & 0xFFFFu);
@@ -110,6 +115,7 @@ namespace internal {
 void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
                   const char* reason) {
   g_pending = code;
+  g_failure.code = code;
   g_failure.function = dos_function;
   CopyCut(verb, g_failure.verb, sizeof g_failure.verb);
   CopyCut(name, g_failure.name, sizeof g_failure.name);
@@ -131,6 +137,14 @@ int IOResult() {
 }
 
 int PendingIOCode() { return g_pending; }
+
+std::string LastFailureText() {
+  std::string text = g_failure.verb;
+  if (g_failure.name[0] != '\0') text.append(" ").append(g_failure.name);
+  text.append(": ").append(ErrorText(g_failure.code));
+  if (g_failure.reason[0] != '\0') text.append(" (").append(g_failure.reason).append(")");
+  return text;
+}
 
 void CheckIO(std::string_view what, SourceLine where) {
   if (g_pending == 0) return;

@@ -135,20 +135,23 @@ TEST_F(ExitSave, CtrlCWhileBlockedSavesAndEndsWith255) {
 TEST_F(ExitSave, SecondCtrlCDuringTheSaveChangesNothing) {
   if (!HostHasFifos()) GTEST_SKIP() << "the host has no FIFOs";
   MakeFifo(Path("fifo"));
-  MakeFifo(Path("LC.TMP"));
   Write("LC.INI", MessyConfig("fifo"));
+  // The save waits for the lock of the folder, which this test holds (as another run's
+  // save would) for much less than the save waits.
+  const int lock = HoldFolderLock(Path("."));
+  ASSERT_GE(lock, 0);
   Child child = Start({"LC.INI"});
   ASSERT_TRUE(WaitUntilBlocked(child));
   Interrupt(child);
   ASSERT_TRUE(WaitUntilBlocked(child));
   Interrupt(child);
   ASSERT_TRUE(WaitUntilBlocked(child));
-  const std::string saved = Read("LC.TMP");  // the reader that lets the save go on
+  ReleaseFolderLock(lock);
   const RunResult result = Finish(child);
   EXPECT_EQ(result.signal, 0);
   EXPECT_EQ(result.exit_code, 255) << result.err;
   EXPECT_EQ(result.out, Head() + Echo(1, "cat", "fifo"));
-  EXPECT_EQ(saved, NormalForm("fifo"));
+  EXPECT_EQ(Read("LC.INI"), NormalForm("fifo"));
 }
 
 }  // namespace

@@ -82,9 +82,10 @@ int StatAt(const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
   return Fails("stat_at", names.name(i)) ? g_plan.code : g_real.stat_at(names, i, out);
 }
 int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
-  const char* kind = mode == dos::HostOpenMode::kRead     ? "open_read"
-                     : mode == dos::HostOpenMode::kCreate ? "open_create"
-                                                          : "open_rw";
+  const char* kind = mode == dos::HostOpenMode::kRead        ? "open_read"
+                     : mode == dos::HostOpenMode::kCreate    ? "open_create"
+                     : mode == dos::HostOpenMode::kCreateNew ? "open_new"
+                                                             : "open_rw";
   return Fails(kind, path) ? g_plan.code : g_real.open(path, mode, out);
 }
 int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
@@ -117,6 +118,21 @@ int Remove(const std::string& path) {
 }
 int Rename(const std::string& from, const std::string& to) {
   return Fails("rename", from + " " + to) ? g_plan.code : g_real.rename(from, to);
+}
+int StatEntry(const std::string& path, dos::HostStat* out) {
+  return Fails("stat_entry", path) ? g_plan.code : g_real.stat_entry(path, out);
+}
+int StatOpen(dos::HostHandle handle, dos::HostStat* out) {
+  return Fails("stat_open", HandleText(handle)) ? g_plan.code : g_real.stat_open(handle, out);
+}
+int LockFolder(const std::string& folder, dos::HostHandle* out) {
+  return Fails("lock_folder", folder) ? g_plan.code : g_real.lock_folder(folder, out);
+}
+int CopyMode(const std::string& from, dos::HostHandle to, bool* owner_kept) {
+  return Fails("copy_mode", from) ? g_plan.code : g_real.copy_mode(from, to, owner_kept);
+}
+int SyncFolder(const std::string& folder) {
+  return Fails("sync_folder", folder) ? g_plan.code : g_real.sync_folder(folder);
 }
 int DriveRoot(char letter, std::string* root) {
   return Fails("drive_root", std::string(1, letter)) ? g_plan.code
@@ -170,6 +186,11 @@ long Number(const char* name) {
   host.close = Close;
   host.remove = Remove;
   host.rename = Rename;
+  host.stat_entry = StatEntry;
+  host.stat_open = StatOpen;
+  host.lock_folder = LockFolder;
+  host.copy_mode = CopyMode;
+  host.sync_folder = SyncFolder;
   host.drive_root = DriveRoot;
   host.current_dir_host = CurrentDirHost;
   host.current_dir_dos = CurrentDirDos;

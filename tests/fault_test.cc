@@ -77,6 +77,7 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
       {"open_read", {2, 4, 5, 161, 203}},
       {"open_create", {3, 4, 5, 101, 150, 203}},
       {"open_rw", {2, 4, 5, 150, 203}},
+      {"open_new", {3, 4, 5, 101, 150, 203}},
       {"read", {161}},
       {"write", {101, 160}},
       {"seek", {162}},
@@ -86,6 +87,11 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
       {"close", {101, 160}},
       {"remove", {2, 5, 160}},
       {"rename", {2, 5, 160}},
+      {"stat_entry", {2, 3, 5, 160, 203}},
+      {"stat_open", {5, 162}},
+      {"lock_folder", {4, 5, 33, 203}},
+      {"copy_mode", {2, 5, 150, 160}},
+      {"sync_folder", {4, 5, 160}},
       {"drive_root", {3}},
       {"current_dir_host", {3, 5, 203}},
       {"current_dir_dos", {3, 5, 203}},
@@ -275,6 +281,41 @@ TEST_P(FaultRun, EveryHostCallFailsOnce) { FailEachCall(false); }
 // A disk that stays full, a folder that stays unreadable: the call and every later one of
 // its kind fail.
 TEST_P(FaultRun, EveryHostCallFailsFromThereOn) { FailEachCall(true); }
+
+// A save is durable before it is said: the new file is forced to the disk, then moved into
+// place, then the folder forced. With its last rename failed, the next run names the two
+// files the save left.
+TEST_P(FaultRun, SaveSyncsFileRenamesThenFolder) {
+  const auto at = [&](const std::string& kind, const std::string& ending) {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+      if (calls_[i].kind == kind && calls_[i].argument.ends_with(ending)) found = i + 1;
+    }
+    return found;
+  };
+  const std::size_t to_backup = at("rename", "/fx.ini " + (root_ / "wn/work/fx.bak").string());
+  const std::size_t into_place = at("rename", "/fx.tmp " + (root_ / "wn/work/fx.ini").string());
+  if (to_backup == 0) GTEST_SKIP() << "the fixture's run does not save";
+  std::size_t synced = 0;
+  for (std::size_t i = 0; i < to_backup; ++i) {
+    if (calls_[i].kind == "sync") synced = i + 1;
+  }
+  const std::size_t folder_synced = at("sync_folder", "/work");
+  EXPECT_GT(synced, at("open_new", "/fx.tmp"));
+  EXPECT_LT(synced, to_backup);
+  EXPECT_LT(to_backup, into_place);
+  EXPECT_LT(into_place, folder_synced);
+
+  const fs::path folder = root_ / "wi";
+  RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
+             {{"LOOK_CAT_FAULT_AT=" + std::to_string(into_place), "LOOK_CAT_FAULT_CODE=5"}});
+  const RunResult next = e2e::Run(LOOK_CAT_FAULTS_BINARY, folder / "work", {"fx.ini"});
+  EXPECT_EQ(next.exit_code, 100);
+  EXPECT_NE(next.err.find("look_cat: warning: fx.ini is missing, but fx.bak (the previous "
+                          "configuration) and fx.tmp (the one a save was writing) are there"),
+            std::string::npos)
+      << next.err;
+}
 
 TEST_P(FaultRun, EveryAllocationFailsInTurn) { FailEachAllocation(false); }
 

@@ -12,6 +12,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // table cases print as their labels
+
 namespace fs = std::filesystem;
 
 // A name of `length` characters, made of `fill`.
@@ -128,8 +130,10 @@ TEST_P(Spelling, KeptAcrossTheSave) {
   EXPECT_EQ(Read(c.ini), kNormal);
   EXPECT_EQ(Read(c.bak), kOriginal);
   const std::vector<std::string> lines = ErrLines(result.err);
+  // In the order of events: the error, then the save that the exit hook made after it.
   ASSERT_EQ(lines.size(), 2u) << result.err;
-  EXPECT_EQ(lines[0], "look_cat: warning: the configuration " + c.ini +
+  EXPECT_TRUE(lines[0].starts_with("look_cat: run-time error 3 ")) << lines[0];
+  EXPECT_EQ(lines[1], "look_cat: warning: the configuration " + c.ini +
                           " was written back in normal form; the previous file is kept as " +
                           c.bak);
 }

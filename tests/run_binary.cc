@@ -3,12 +3,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -97,7 +99,9 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
             const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
             StderrMode err_mode) {
   Child child;
-  child.err_path = dir.string() + ".stderr";
+  // One file per child: runs in one folder may be started together.
+  static std::atomic<unsigned> started{0};
+  child.err_path = dir.string() + "." + std::to_string(started++) + ".stderr";
   int err_pipe[2] = {-1, -1};
   if (err_mode == StderrMode::kFullPipe) MakeFullPipe(err_pipe);
   int out_pipe[2] = {-1, -1};
@@ -249,6 +253,19 @@ bool WaitUntilEnded(const Child& child) {
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+int HoldFolderLock(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void ReleaseFolderLock(int lock) {
+  if (lock >= 0) ::close(lock);
 }
 
 void MakeFifo(const std::filesystem::path& path) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ enum class StderrMode {
   kClosed,    // no standard error at all
   kFullPipe,  // a pipe that is already full and that nobody reads while the child runs
 };
+
+// The mode by its name, wherever GoogleTest prints a parameter.
+inline void PrintTo(StderrMode mode, std::ostream* os) {
+  *os << (mode == StderrMode::kCapture  ? "capture"
+          : mode == StderrMode::kClosed ? "closed"
+                                        : "fullPipe");
+}
 
 struct RunResult {
   std::string out;     // the bytes of the standard output (kCapture only)
@@ -82,6 +90,10 @@ bool WaitUntilEnded(const Child& child);
 
 // Makes a FIFO at `path`.
 void MakeFifo(const std::filesystem::path& path);
+// Holds the lock that saves in `folder` take, as a run of the tool would, until
+// ReleaseFolderLock (POSIX only: -1 elsewhere).
+int HoldFolderLock(const std::filesystem::path& folder);
+void ReleaseFolderLock(int lock);
 
 // What differs between hosts. Whether MakeFifo works here; the path (in the tool's terms) of
 // a device whose every write fails with "no space", empty when the host has none; and a

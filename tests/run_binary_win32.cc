@@ -308,6 +308,9 @@ void MakeFifo(const std::filesystem::path& path) {
 
 bool HostHasFifos() { return false; }
 
+int HoldFolderLock(const std::filesystem::path&) { return -1; }
+void ReleaseFolderLock(int) {}
+
 bool HostCanFillPipes() { return false; }
 
 // The backend hands long paths to the host in their \\?\ form.

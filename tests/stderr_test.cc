@@ -9,6 +9,8 @@
 namespace e2e {
 namespace {
 
+using e2e::PrintTo;  // table cases print as their labels
+
 using Files = std::map<std::string, std::string>;
 
 class StderrTest : public LookCatTest {
@@ -83,10 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[common]\r\n" + kSection1 + "[ DIR2 ]\r\nCatalog=x\r\n",
                                   "[common]\r\n" + kSection1,
                                   {"look_cat.ini:5:", "[ DIR2 ]"}},
+                      // Lines before the first header belong to no section.
                       WarningCase{"byteOrderMark",
                                   "\xEF\xBB\xBF[common]\r\nscreen=0\r\n" + kSection1,
-                                  "[other]\r\nscreen=0\r\n" + kSection1,
-                                  {"look_cat.ini:1:", "byte-order mark"}},
+                                  ";[common]\r\nscreen=0\r\n" + kSection1,
+                                  {"look_cat.ini:1:", "byte-order mark",
+                                   "[common] is not read and its options take their defaults"}},
                       WarningCase{"lineCut",
                                   "[common]\r\n;" + std::string(300, 'x') + "\r\n" + kSection1,
                                   "[common]\r\n;" + std::string(254, 'x') + "\r\n" + kSection1,
@@ -108,6 +112,104 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[common]\r\n" + kSection1 + "[dir3]\r\nCatalog=x\r\n",
                                   "[common]\r\n" + kSection1,
                                   {"[DIR3]", "countsec is 1"}}),
+    ByLabel());
+
+const std::string kCommon = "[common]\r\nscreen=0\r\n";
+
+// Sections the run never reads: a name it does not know, or a number it never lists or
+// never forms.
+INSTANTIATE_TEST_SUITE_P(
+    Sections, Warnings,
+    ::testing::Values(
+        // Its options are never read: the echo is on, as without the section.
+        WarningCase{"misspeltCommon",
+                    "[comon]\r\nscreen=0\r\n" + kSection1,
+                    kSection1,
+                    {"look_cat.ini:1:", "[comon] is never read", "did you mean [common]?"}},
+        WarningCase{"blankInName",
+                    kCommon + kSection1 + "[DIR 2]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "[DIR 2]", "did you mean [DIR2]?"}},
+        WarningCase{"letterAfterNumber",
+                    kCommon + "[DIR1x]\r\nCatalog=x\r\n" + kSection1,
+                    kCommon + kSection1,
+                    {"look_cat.ini:3:", "[DIR1x]", "did you mean [DIR1]?"}},
+        WarningCase{"dashInName",
+                    kCommon + kSection1 + "[Dir-2]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "[Dir-2]", "did you mean [DIR2]?"}},
+        WarningCase{"unknownName",
+                    kCommon + kSection1 + "[paths]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "[paths] is never read", "[common] and [DIR1], [DIR2]"}},
+        WarningCase{"numberBeyondAnyCountsec",
+                    kCommon + kSection1 + "[DIR123456]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"[DIR123456] is never listed", "countsec is 1", "at most 32767"}},
+        WarningCase{"leadingZeros",
+                    kCommon + kSection1 + "[DIR070000]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"[DIR070000] is never read", "leading zeros"}},
+        WarningCase{"leadingZeroWithinCountsec",
+                    kCommon + "[DIR01]\r\nCatalog=x\r\n" + kSection1,
+                    kCommon + kSection1,
+                    {"[DIR01] is never read", "leading zeros"}},
+        WarningCase{"numberZero",
+                    kCommon + kSection1 + "[dir0]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"[dir0] is never read", "numbered from 1"}}),
+    ByLabel());
+
+// Values compared with 1 and 0 that are neither, and counts that are not what they look
+// like; each twin writes what the run really does. The counts that list nothing come
+// without sections, which would be named as never listed.
+INSTANTIATE_TEST_SUITE_P(
+    Values, Warnings,
+    ::testing::Values(
+        WarningCase{"screenYes",
+                    "[common]\r\nscreen=yes\r\n" + kSection1,
+                    kCommon + kSection1,
+                    {"screen \"yes\" is neither 1 nor 0", "not echoed"}},
+        WarningCase{"screenWithBlank",
+                    "[common]\r\nscreen= 1\r\n" + kSection1,
+                    kCommon + kSection1,
+                    {"screen \" 1\"", "blanks around it count", "not echoed"}},
+        // The one section's own report, as under 0.
+        WarningCase{"onefileTwo",
+                    kCommon + "onefile=2\r\n" + kSection1,
+                    kCommon + "onefile=0\r\n" + kSection1,
+                    {"onefile \"2\"", "only the first catalog block can be written", "105"}},
+        // The report is created and deleted, as for an empty catalog under 0.
+        WarningCase{"emptycatYes",
+                    kCommon + "emptycat=yes\r\n" + kSection1,
+                    kCommon + "emptycat=0\r\n" + kSection1 + "Maska=*.no\r\n",
+                    {"emptycat \"yes\" is neither 1 nor 0: no catalog block is written, and the "
+                     "report is deleted (erase=1)"}},
+        WarningCase{"emptycatWithBlankKeepsTheDateLine",
+                    kCommon + "emptycat=1 \r\nerase=0\r\n" + kSection1,
+                    kCommon + "emptycat=0\r\nerase=0\r\n" + kSection1 + "Maska=*.no\r\n",
+                    {"emptycat \"1 \"", "blanks around it count", "only its date line"}},
+        // Under emptycat 1 no report is deleted either way.
+        WarningCase{"eraseTrue",
+                    kCommon + "erase=true\r\n" + kSection1,
+                    kCommon + "erase=0\r\n" + kSection1,
+                    {"erase \"true\" is neither 1 nor 0", "kept"}},
+        WarningCase{"countsecWord",
+                    kCommon + "countsec=two\r\n" + kSection1,
+                    kCommon + "countsec=1\r\n" + kSection1,
+                    {"countsec \"two\" is not a number", "default 1", "[DIR1] alone"}},
+        WarningCase{"countsecWithBlank",
+                    kCommon + "countsec=1 \r\n" + kSection1,
+                    kCommon + "countsec=1\r\n" + kSection1,
+                    {"countsec \"1 \" is not a number", "a blank after it"}},
+        WarningCase{"countsecLow16Bits",
+                    kCommon + "countsec=65536\r\n",
+                    kCommon + "countsec=0\r\n",
+                    {"countsec \"65536\"", "low 16 bits, 0", "no section is listed"}},
+        WarningCase{"countsecNegative",
+                    kCommon + "countsec=-1\r\n",
+                    kCommon + "countsec=0\r\n",
+                    {"countsec \"-1\" is below 0", "no section is listed"}}),
     ByLabel());
 
 // A catalog the search cannot list is reported as empty; the warning says why.
@@ -177,12 +279,15 @@ TEST_F(StderrTest, NonUtf8BytesAreWrittenAsTheyAre) {
 }
 
 // A missing configuration: the file tested as the host names it, and the current folder;
-// the usage text only when the one argument asks for help and names no configuration.
+// the usage text, or the version and the licence, only when the one argument asks for it
+// and names no configuration.
+enum class After { kNothing, kUsage, kVersion };
+
 struct MissingCase {
   const char* label;
   const char* arg;
   const char* config_name;
-  bool usage;
+  After after;
 };
 
 class MissingConfigurationStderr : public StderrTest,
@@ -204,27 +309,61 @@ TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
   const std::size_t current = lines[0].find(" (current folder: ");
   ASSERT_NE(current, std::string::npos) << lines[0];
   EXPECT_TRUE(lines[0].ends_with(folder + ")")) << lines[0];
-  if (!c.usage) {
-    EXPECT_EQ(lines.size(), 1u) << result.err;
-    return;
-  }
-  ASSERT_GT(lines.size(), 3u) << result.err;
-  EXPECT_EQ(lines[1], "look_cat: usage: look_cat [CONFIG]");
-  for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("look_cat: ")) << line;
-  for (const char* part : {"current folder", "NAME.BAK", "100", "255", "README"}) {
-    EXPECT_NE(result.err.find(part), std::string::npos) << part;
+  switch (c.after) {
+    case After::kNothing:
+      EXPECT_EQ(lines.size(), 1u) << result.err;
+      break;
+    case After::kVersion:
+      EXPECT_EQ(
+          std::vector<std::string>(lines.begin() + 1, lines.end()),
+          (std::vector<std::string>{
+              "look_cat: look_cat 1.3",
+              "look_cat: Copyright (c) 2026 the look_cat authors; MIT License (see LICENSE)"}));
+      break;
+    case After::kUsage:
+      ASSERT_GT(lines.size(), 3u) << result.err;
+      EXPECT_EQ(lines[1], "look_cat: usage: look_cat [CONFIG]");
+      for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("look_cat: ")) << line;
+      for (const char* part : {"current folder", "NAME.BAK", "100", "255", "README", "--version"}) {
+        EXPECT_NE(result.err.find(part), std::string::npos) << part;
+      }
+      break;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, MissingConfigurationStderr,
-                         ::testing::Values(MissingCase{"h", "-h", "-h.INI", true},
-                                           MissingCase{"help", "--help", "--help.INI", true},
-                                           MissingCase{"question", "-?", "-?.INI", true},
-                                           MissingCase{"slashQuestion", "/?", "/?.INI", true},
-                                           MissingCase{"plain", "site.ini", "site.INI", false},
-                                           MissingCase{"inFolder", "conf/site.ini", "conf/site.INI",
-                                                       false}),
-                         ByLabel());
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, MissingConfigurationStderr,
+    ::testing::Values(MissingCase{"h", "-h", "-h.INI", After::kUsage},
+                      MissingCase{"help", "--help", "--help.INI", After::kUsage},
+                      MissingCase{"question", "-?", "-?.INI", After::kUsage},
+                      MissingCase{"slashQuestion", "/?", "/?.INI", After::kUsage},
+                      MissingCase{"version", "--version", "--version.INI", After::kVersion},
+                      MissingCase{"plain", "site.ini", "site.INI", After::kNothing},
+                      MissingCase{"inFolder", "conf/site.ini", "conf/site.INI", After::kNothing}),
+    ByLabel());
+
+// Without exactly one argument the program's own configuration is tested, and the line
+// says so; two arguments are one name split at its blank.
+TEST_F(StderrTest, TheOwnConfigurationTestedIsExplained) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string why;
+  };
+  for (const Case& c : {Case{{}, "; without an argument the program's own configuration"},
+                        Case{{"my", "file.ini"},
+                             "; 2 arguments are ignored (an argument ends "
+                             "at a blank"}}) {
+    const RunResult result = Run(c.args);
+    EXPECT_EQ(result.exit_code, 100);
+    EXPECT_EQ(result.out, std::string(kBanner) + "ERROR_100: Config file not found!\r\n");
+    const std::vector<std::string> lines = ErrLines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_TRUE(lines[0].starts_with("look_cat: configuration file not found: ")) << lines[0];
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("configuration is tested; look_cat --help explains"))
+        << lines[0];
+  }
+}
 
 TEST_F(StderrTest, HelpNamingAnExistingConfigurationRunsIt) {
   Write("--help.ini", Config({"screen=0", "countsec=0"}));
@@ -320,8 +459,9 @@ TEST_F(StderrTest, ARunTimeErrorGivesTheHostsReason) {
       "look_cat: run-time error 101 (disk write error, disk full) "
       "writing to report file " +
       full + ": ";
-  EXPECT_TRUE(lines.back().starts_with(prefix)) << lines.back();
-  EXPECT_GT(lines.back().size(), prefix.size()) << lines.back();
+  // First: what the exit hook did about it comes after.
+  EXPECT_TRUE(lines.front().starts_with(prefix)) << lines.front();
+  EXPECT_GT(lines.front().size(), prefix.size()) << lines.front();
 }
 
 }  // namespace
