@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs a look_cat .deb with dpkg into a scratch root (its own dpkg database, no
-# container, as root or not), runs the installed look_cat on the installed examples, checks
-# its report, and removes the package again.
+# Checks a look_cat .deb: lintian at its strictest (-I -E --pedantic) must find no error
+# and no warning; then the package is installed with dpkg into a scratch root (its own dpkg
+# database, no container, as root or not), the installed look_cat is run on the installed
+# examples, its report checked, and the package removed again.
 #
-# Usage: .ci/deb-check.sh PACKAGE.deb
+# Usage: .ci/deb-check.sh PACKAGE.deb   (from the root: .ci/deb-check.sh
+#                                        build/release/look-cat_1.3_amd64.deb)
 set -euo pipefail
 
 deb=$(realpath "$1")
@@ -20,6 +22,22 @@ dpkg_root=(dpkg --root="$root" --force-not-root --force-depends --log=/dev/null)
 
 fail() { echo "deb check: $*" >&2; exit 1; }
 
+[[ -f $deb ]] || fail "$1 not found (cpack in build/release makes it)"
+command -v lintian >/dev/null 2>&1 || fail "lintian not found (apt-get install lintian)"
+# Every tag is shown; an error (E:) or a warning (W:) fails the check. Lintian exits 1 for
+# a tag it counts as failing, 2 when it could not check the package; its standard error
+# holds no finding (as root it says only that it runs as root).
+set +e
+tags=$(lintian -I -E --pedantic "$deb" 2>"$scratch/lintian.err")
+lintian_status=$?
+set -e
+((lintian_status <= 1)) || { cat "$scratch/lintian.err" >&2; fail "lintian could not check $deb"; }
+[[ -z $tags ]] || printf '%s\n' "$tags" | sed 's/^/deb check: lintian: /'
+if grep -qE '^[EW]: ' <<<"$tags"; then
+  fail "lintian reports errors or warnings"
+fi
+echo "deb check: lintian: $(grep -c . <<<"$tags" || true) tags, no error, no warning"
+
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "deb check: Depends: $depends"
 [[ $depends == *libc6* ]] || fail "no libc6 among the dependencies: dpkg-shlibdeps did not run"
@@ -35,9 +53,12 @@ status=$(dpkg-query --root="$root" -W -f='${Status}' look-cat)
 [[ $status == "install ok installed" ]] || fail "look-cat is '$status' after dpkg -i"
 
 bin=$root/usr/bin/look_cat
-doc=$root/usr/share/doc/look_cat
+doc=$root/usr/share/doc/look-cat
 [[ -x $bin ]] || fail "$bin is missing"
-[[ -f $root/usr/share/man/man1/look_cat.1 ]] || fail "the manual page is missing"
+[[ -f $root/usr/share/man/man1/look_cat.1.gz ]] || fail "the manual page is missing"
+for f in copyright changelog.gz README.md; do
+  [[ -f $doc/$f ]] || fail "$doc/$f is missing"
+done
 cp -r "$doc/examples" "$scratch/examples"
 set +e
 (cd "$scratch/examples" && "$bin" look_cat.ini >"$scratch/stdout")

@@ -16,18 +16,8 @@ jobs=${LOOK_CAT_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(ini_store_fuzz ini_update_fuzz dos_names_fuzz wildcard_fuzz search_fuzz)
 
 # ---- Packages: clang and its runtime libraries (libFuzzer, the sanitizers) ----------
-missing=()
-for p in clang libclang-rt-dev; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "== fuzz: installing ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -q
-  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+. "$repo/.ci/lib.sh"
+ci_install clang libclang-rt-dev cmake ninja-build
 
 # ---- Build --------------------------------------------------------------------------
 echo "== fuzz: build"

@@ -6,14 +6,14 @@
 #                                            stage passes and kept for a look when it fails)
 #
 # Then it cross-builds the tool alone in Release, packs the zip with CPack (look_cat.exe,
-# the README and the examples), runs the packed look_cat.exe on the packed examples under
+# the README, LICENSE and the examples), runs the packed look_cat.exe on the packed examples under
 # Wine, and leaves the zip in build/packages/ of the repository.
 #
-# Installs g++-mingw-w64-x86-64-posix and wine64 when they are missing, makes one Wine
-# prefix for the run, starts the Wine server with its input and output on /dev/null (a
-# server that inherits CTest's pipes keeps them open, and every test then waits for it),
-# configures with the toolchain file, builds with warnings as errors, runs ctest, and
-# stops the server on every way out.
+# Installs g++-mingw-w64-x86-64-posix, wine64 and googletest when they are missing (with
+# .ci/lib.sh), makes one Wine prefix for the run, starts the Wine server with its input
+# and output on /dev/null (a server that inherits CTest's pipes keeps them open, and every
+# test then waits for it), configures with the toolchain file, builds with warnings as
+# errors, runs ctest, and stops the server on every way out.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -28,25 +28,10 @@ step() {
 }
 
 # ---- Packages -----------------------------------------------------------------------
-packages=(g++-mingw-w64-x86-64-posix wine64)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  step "installing ${missing[*]}"
-  sudo=()
-  [[ $(id -u) -eq 0 ]] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  apt_install() {
-    "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-  }
-  # The package lists are refreshed only when the install cannot find the packages.
-  if ! apt_install; then
-    "${sudo[@]}" apt-get update -q
-    apt_install
-  fi
-fi
+# The cross compiler, Wine, and GoogleTest's sources for the cross build.
+. "$repo/.ci/lib.sh"
+step "packages"
+ci_install g++-mingw-w64-x86-64-posix wine64 googletest cmake ninja-build
 
 find_tool() {  # the first of the names found on PATH or in Debian's Wine folder
   local name
@@ -121,7 +106,7 @@ unpacked=$zip_build/unpacked
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 top=$(ls -d "$unpacked"/look_cat-*-win64)
-for f in look_cat.exe README.md examples/look_cat.ini examples/per_dir.ini \
+for f in look_cat.exe README.md LICENSE examples/look_cat.ini examples/per_dir.ini \
          "examples/catalogs/letters/Quarterly report.txt"; do
   [[ -f $top/$f ]] || { echo "windows: $f is missing from $(basename "$zip")" >&2; exit 1; }
 done

@@ -5,8 +5,10 @@ set(LOOK_CAT_EXAMPLE_FILES
   ${PROJECT_SOURCE_DIR}/examples/look_cat.ini
   ${PROJECT_SOURCE_DIR}/examples/per_dir.ini
 )
+# The licence is in the zip as LICENSE; on Linux it is in the copyright file (doc/).
 if(WIN32)
   set(LOOK_CAT_DOC_DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
 else()
   set(LOOK_CAT_DOC_DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
@@ -17,11 +19,17 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/catalogs
         DESTINATION ${LOOK_CAT_DOC_DESTINATION}/examples)
 
 set(CPACK_PACKAGE_NAME look_cat)
-set(CPACK_PACKAGE_VENDOR "look_cat developers")
-set(CPACK_PACKAGE_CONTACT "look_cat developers <look_cat@localhost>")
+set(CPACK_PACKAGE_VENDOR "the look_cat authors")
+set(CPACK_PACKAGE_CONTACT "${LOOK_CAT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION
-  "look_cat lists the files of one or more directories into plain-text report files, driven by an INI configuration file, with the reports, console lines, exit codes and configuration handling of the DOS tool LOOK_CAT v1.3/DOS.")
+# The .deb's long description: one line of the list per line of the field.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "look_cat lists the files of one or more directories into plain-text report"
+  "files, driven by an INI configuration file. It is the DOS tool LOOK_CAT"
+  "v1.3/DOS brought to today's hosts: its reports, console lines, exit codes and"
+  "configuration files are the DOS tool's, byte for byte, so scripts that read"
+  "its reports keep working. DOS paths, 8.3 names and file masks are mapped onto"
+  "the host's own files; the standard error says in words what went wrong.")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
 
