@@ -1,7 +1,7 @@
 // look_cat: lists the files of the catalogs named by an INI configuration into report files.
 #include "app/run_control.h"
+#include "dos/dos.h"
 #include "inistore/ini_store.h"
-#include "platform/dos.h"
 
 int main(int argc, char** argv) {
   dos::StartUp(argc, argv);

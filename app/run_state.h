@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/option_table.h"
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace listing {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "dos/dos.h"
 #include "inistore/ini_store.h"
-#include "platform/dos.h"
 
 namespace listing {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/section_listing.h"
+#include "host/host.h"
 #include "inistore/ini_store.h"
-#include "platform/host.h"
-#include "platform/test_support.h"
+#include "testing/test_support.h"
 
 namespace listing {
 namespace {

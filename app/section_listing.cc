@@ -4,8 +4,8 @@
 
 #include "app/run_state.h"
 #include "app/run_warnings.h"
+#include "dos/dos.h"
 #include "inistore/ini_store.h"
-#include "platform/dos.h"
 
 namespace listing {
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "inistore/ini_store.h"
 #include "inistore/line_list.h"
-#include "platform/dos.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_names.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/dos_names.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/host_rules.h"
+#include "host/host_rules.h"
 
 namespace fuzz {
 namespace {
@@ -242,7 +242,6 @@ void InstallMemoryHost(MemoryHost* host) {
   const dos::HostCalls& backend = dos::DefaultHostCalls();
   dos::Host() = dos::HostCalls{
       .stat = Stat,
-      .list_dir = ListDir,
       .list_names = ListNames,
       .stat_at = StatAt,
       .start_thread = backend.start_thread,

@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
+#include "dos/dos_names.h"
+#include "dos/path_lookup.h"
+#include "dos/wildcard.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_host.h"
-#include "platform/dos.h"
-#include "platform/dos_names.h"
-#include "platform/path_lookup.h"
-#include "platform/wildcard.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
+#include "dos/dos_names.h"
+#include "dos/wildcard.h"
 #include "fuzz/fuzz_check.h"
-#include "platform/dos_names.h"
-#include "platform/wildcard.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "inistore/ini_store.h"
-#include "inistore/ini_test_support.h"
-#include "platform/host.h"
+#include "testing/ini_test_support.h"
 
 namespace inistore {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "inistore/ini_store.h"
-#include "inistore/ini_test_support.h"
+#include "testing/ini_test_support.h"
 
 namespace inistore {
 namespace {

@@ -9,7 +9,7 @@
 // path given in the last request (see IniNamePart), upper-cased. Its backup is NAME.BAK and
 // its temporary file NAME.TMP. The three names never hold a directory: the store's files
 // always lie in the current directory, whatever directory the request names. All file
-// access goes through the DOS services (platform/dos.h).
+// access goes through the DOS services (dos/dos.h).
 //
 // How a file is read:
 //  - from its start to its physical end or to its first Ctrl-Z (1Ah), whichever comes
@@ -49,8 +49,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
 #include "inistore/line_list.h"
-#include "platform/dos.h"
 
 namespace inistore {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "inistore/ini_test_support.h"
+#include "testing/ini_test_support.h"
 
 namespace inistore {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/dos.h"
+#include "dos/dos.h"
 
 namespace inistore {
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 
 namespace {
 
@@ -62,13 +62,6 @@ std::string HandleText(dos::HostHandle handle) { return std::to_string(handle); 
 
 int Stat(const std::string& path, dos::HostStat* out) {
   return Fails("stat", path) ? g_plan.code : g_real.stat(path, out);
-}
-int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
-  if (Fails("list_dir", path)) {
-    out->clear();
-    return g_plan.code;
-  }
-  return g_real.list_dir(path, out);
 }
 int ListNames(const std::string& path, dos::HostNames* out) {
   if (Fails("list_names", path)) {
@@ -173,7 +166,6 @@ long Number(const char* name) {
   dos::HostCalls& host = dos::Host();
   g_real = host;
   host.stat = Stat;
-  host.list_dir = ListDir;
   host.list_names = ListNames;
   host.stat_at = StatAt;
   host.open = Open;

@@ -71,7 +71,6 @@ std::vector<Call> ReadLog(const fs::path& path, long* allocations) {
 const std::vector<int>& PlausibleCodes(const std::string& kind) {
   static const std::map<std::string, std::vector<int>> kCodes = {
       {"stat", {2, 3, 5, 160, 203}},
-      {"list_dir", {3, 4, 5, 161, 203}},
       {"list_names", {3, 4, 5, 161, 203}},
       {"stat_at", {5, 161, 203}},
       {"open_read", {2, 4, 5, 161, 203}},

@@ -1,0 +1,63 @@
+// A directory's entries as the search needs them: the names first, then the stat of only
+// the entries that can match, spread over a few threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace dos {
+
+// A listing whose directory is closed when it goes.
+struct OpenNames {
+  HostNames names;
+  OpenNames() = default;
+  OpenNames(const OpenNames&) = delete;
+  OpenNames& operator=(const OpenNames&) = delete;
+  ~OpenNames();
+};
+
+// The entries of `path` by name (list_names), every one of them an entry: those whose
+// kind only a stat can tell are examined, and the ones that are none (gone, or a link to
+// nowhere) left out. Returns 0 or the listing's code; ends the run on Ctrl-C.
+int ReadNames(const std::string& path, HostNames* names);
+
+// How many threads to stat `count` entries on: one for a small folder, never more than the
+// processors the process may run on nor 8.
+unsigned StatThreads(std::size_t count);
+
+// The stat of the entries names[which[k]] into stats[k], made by other threads while the
+// calling thread goes on with work of its own; gone[k] is 1 for an entry that is no entry.
+// Between StartStats and FinishStats `names` and `which` stay as they are, and the calling
+// thread calls no DOS service. A run that goes without FinishStats stops its threads and
+// waits for them.
+struct StatRun {
+  struct Job;
+  std::vector<HostStat> stats;
+  std::vector<std::uint8_t> gone;
+  std::unique_ptr<Job> job;
+
+  StatRun();
+  StatRun(const StatRun&) = delete;
+  StatRun& operator=(const StatRun&) = delete;
+  ~StatRun();
+};
+
+// Starts `threads` - 1 threads on the work; FinishStats must follow. Memory running out on
+// the calling thread before FinishStats ends the run with 203 only after the threads end.
+void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                StatRun* run);
+// The calling thread takes its share, then waits for the others. Returns 0 or the code of
+// the first failing entry in the order of `which`, whatever the number of threads; the
+// stats are then incomplete. Every thread has ended when it returns; then a recorded
+// Ctrl-C ends the run, and so does memory that ran out while starting the threads (203).
+int FinishStats(StatRun* run);
+
+// StartStats and FinishStats with nothing in between.
+int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone);
+
+}  // namespace dos

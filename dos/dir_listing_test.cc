@@ -1,0 +1,231 @@
+#include "dos/dir_listing.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <set>
+
+#include "dos/dos.h"
+#include "dos/dos_names.h"
+#include "testing/test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::WriteBytes;
+
+// A listing of `count` names made in memory; the stats come from the injected stat_at.
+HostNames MadeUpNames(std::size_t count) {
+  HostNames names;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = "n" + std::to_string(i);
+    names.start.push_back(static_cast<std::uint32_t>(names.bytes.size()));
+    names.bytes.append(name.c_str(), name.size() + 1);
+    names.kind.push_back(HostEntryKind::kRegular);
+  }
+  return names;
+}
+
+std::vector<std::uint32_t> All(std::size_t count) {
+  std::vector<std::uint32_t> which(count);
+  for (std::size_t i = 0; i < count; ++i) which[i] = static_cast<std::uint32_t>(i);
+  return which;
+}
+
+std::size_t IndexOf(const HostNames& names, std::size_t i) {
+  return static_cast<std::size_t>(std::atoi(names.c_name(i) + 1));
+}
+
+// Which entries fail, and with what; the rest have their index as size, and every fifth
+// one went away.
+struct Faults {
+  std::size_t first = 0;
+  int first_code = 0;
+  std::size_t second = 0;
+  int second_code = 0;
+  int expected = 0;
+};
+Faults g_faults;
+
+int FaultyStat(const HostNames& names, std::size_t i, HostStat* out) {
+  const std::size_t n = IndexOf(names, i);
+  if (g_faults.first_code != 0 && n == g_faults.first) return g_faults.first_code;
+  if (g_faults.second_code != 0 && n == g_faults.second) return g_faults.second_code;
+  if (n % 5 == 4) return kFileNotFound;
+  out->is_regular = true;
+  out->size = n;
+  return 0;
+}
+
+class StatEntriesTest : public testing::ScratchDirTest {};
+
+// The outcome never depends on how many threads shared the work, nor on threads that
+// could not be started: the first failing entry in order decides.
+TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
+  constexpr std::size_t kCount = 20000;
+  const HostNames names = MadeUpNames(kCount);
+  const std::vector<std::uint32_t> which = All(kCount);
+  const Faults cases[] = {
+      {},
+      {7, kAccessDenied, 0, 0, kAccessDenied},
+      {kCount - 1, kReadFault, 0, 0, kReadFault},
+      {15000, kHeapOverflow, 300, kAccessDenied, kAccessDenied},
+      {300, kReadFault, 15000, kHeapOverflow, kReadFault},
+  };
+  Host().stat_at = FaultyStat;
+  for (const Faults& c : cases) {
+    g_faults = c;
+    std::vector<HostStat> one_stats;
+    std::vector<std::uint8_t> one_gone;
+    const int one = StatEntries(names, which, 1, &one_stats, &one_gone);
+    EXPECT_EQ(one, c.expected);
+    for (const bool starts : {true, false}) {
+      Host().start_thread =
+          starts ? DefaultHostCalls().start_thread
+                 : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
+      std::vector<HostStat> stats;
+      std::vector<std::uint8_t> gone;
+      EXPECT_EQ(StatEntries(names, which, 8, &stats, &gone), one) << c.first << " " << starts;
+      if (one != 0) continue;
+      EXPECT_EQ(gone, one_gone);
+      for (std::size_t k = 0; k < kCount; ++k) {
+        if (gone[k] == 0) {
+          ASSERT_EQ(stats[k].size, k);
+        }
+      }
+    }
+  }
+}
+
+#if GTEST_HAS_DEATH_TEST
+std::atomic<int> g_in_flight{0};
+
+int SlowCountedStat(const HostNames& names, std::size_t i, HostStat* out) {
+  ++g_in_flight;
+  if (IndexOf(names, i) == 3000) RecordCtrlBreak();
+  const int code = FaultyStat(names, i, out);
+  --g_in_flight;
+  return code;
+}
+
+// The threads have all ended before the termination begins: exit_process sees none at
+// work. Then a Ctrl-C ends the run with 255, and memory that ran out starting a thread
+// with run-time error 203, decided by the calling thread.
+TEST_F(StatEntriesTest, CtrlCAndMemoryEndTheRunOnlyAfterTheThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const HostNames names = MadeUpNames(50000);
+  const std::vector<std::uint32_t> which = All(names.size());
+  auto run = [&](bool ctrl_c) {
+    g_faults = {};
+    Host().stat_at = SlowCountedStat;
+    Host().exit_process = [](int status) { std::_Exit(g_in_flight == 0 ? status : 99); };
+    if (!ctrl_c) {
+      static std::atomic<int> calls{0};
+      Host().start_thread = [](std::thread* out, void (*body)(void*), void* arg) {
+        return ++calls > 2 ? kHeapOverflow : DefaultHostCalls().start_thread(out, body, arg);
+      };
+      Host().stat_at = FaultyStat;
+    }
+    std::vector<HostStat> stats;
+    std::vector<std::uint8_t> gone;
+    StatEntries(names, which, 8, &stats, &gone);
+    std::_Exit(1);
+  };
+  EXPECT_EXIT(run(true), ::testing::ExitedWithCode(kCtrlBreakCode), "");
+  EXPECT_EXIT(run(false), ::testing::ExitedWithCode(kHeapOverflow), "run-time error 203");
+}
+#endif
+
+class ThreadedSearchTest : public testing::ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    WriteBytes("probe", "");
+    bool with_stats = false;
+    {
+      OpenNames probe;
+      ASSERT_EQ(Host().list_names(dir().string(), &probe.names), 0);
+      with_stats = !probe.names.stat.empty();
+    }
+    std::filesystem::remove("probe");
+    if (with_stats) GTEST_SKIP() << "the host gives the stats with the names";
+  }
+
+  // Enough entries for several threads: names that keep theirs, aliases, sizes that tell
+  // the entries apart, a folder, a hidden entry and a link to nowhere.
+  void MakeFolder(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = i % 2 == 0 ? "F" + std::to_string(i) + ".DAT"
+                                          : "long shared name " + std::to_string(i) + ".data";
+      WriteBytes(name, std::string(i % 7, 'x'));
+      host_names_.push_back(name);
+    }
+    std::filesystem::create_directory("sub");
+    WriteBytes(".hidden", "");
+    std::filesystem::create_symlink("nowhere", "dangling");
+  }
+
+  // Every entry the search returns, as "NAME size", in order.
+  std::vector<std::string> Listed(std::string_view pattern, std::uint8_t attr) {
+    std::vector<std::string> listed;
+    SearchRec rec;
+    for (int code = FindFirst(pattern, attr, rec); code == 0; code = FindNext(rec)) {
+      listed.push_back(rec.name + " " + std::to_string(rec.size));
+    }
+    return listed;
+  }
+
+  std::vector<std::string> host_names_;
+};
+
+TEST_F(ThreadedSearchTest, ManyEntriesGiveTheSameSnapshotAsTheirNamesSay) {
+  constexpr std::size_t kCount = 12000;
+  MakeFolder(kCount);
+  std::vector<std::string_view> all(host_names_.begin(), host_names_.end());
+  all.push_back("sub");
+  all.push_back(".hidden");
+  const std::vector<std::string> dos = MakeDosNames(all);
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < kCount; ++i) expected.push_back(dos[i] + " " + std::to_string(i % 7));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listed("*.*", kAttrArchive), expected);
+
+  std::vector<std::string> short_names;
+  std::copy_if(expected.begin(), expected.end(), std::back_inserter(short_names),
+               [](const std::string& line) { return line.front() == 'F'; });
+  EXPECT_EQ(Listed("f*.*", kAttrArchive), short_names);
+  EXPECT_EQ(Listed("*.*", kAttrDirectory | kAttrHidden).size(), kCount + 2);
+}
+
+// Another process creates and removes entries while the folder is being examined: no
+// entry comes twice, none that was not listed comes, and each has its own size.
+TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
+  constexpr std::size_t kCount = 12000;
+  MakeFolder(kCount);
+  Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+    std::error_code ignored;
+    const std::string name = "new" + std::to_string(i);
+    WriteBytes(name, "new");
+    if (i % 3 == 0) std::filesystem::remove(names.c_name((i * 7919) % names.size()), ignored);
+    return DefaultHostCalls().stat_at(names, i, out);
+  };
+  const std::vector<std::string> listed = Listed("*.*", kAttrArchive);
+  Host() = DefaultHostCalls();
+  std::set<std::string> seen;
+  std::vector<std::string_view> all(host_names_.begin(), host_names_.end());
+  all.push_back("sub");
+  all.push_back(".hidden");
+  const std::vector<std::string> dos = MakeDosNames(all);
+  std::set<std::string> possible;
+  for (std::size_t i = 0; i < kCount; ++i) possible.insert(dos[i] + " " + std::to_string(i % 7));
+  EXPECT_FALSE(listed.empty());
+  for (const std::string& line : listed) {
+    EXPECT_TRUE(seen.insert(line.substr(0, line.find(' '))).second) << line;
+    EXPECT_EQ(possible.count(line), 1u) << line;
+  }
+}
+
+}  // namespace
+}  // namespace dos

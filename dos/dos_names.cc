@@ -1,0 +1,404 @@
+#include "dos/dos_names.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace dos {
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
+
+char CleanChar(char c) {
+  const char upper = UpperAsciiChar(c);
+  return IsDosNameChar(static_cast<unsigned char>(upper)) ? upper : '_';
+}
+
+// What an alias is made of, in fixed storage. The name part is kept only as far as any
+// alias can use it, plus one byte to tell whether a cut would split a UTF-8 character.
+struct AliasParts {
+  char name[9];
+  std::size_t name_size = 0;  // of the whole cleaned name part, which may be longer
+  char ext[3];
+  std::size_t ext_size = 0;
+
+  std::string_view Name() const { return {name, std::min(name_size, sizeof name)}; }
+  // The name part cut to at most `limit` bytes (limit < 9), never inside a character.
+  std::size_t NameCut(std::size_t limit) const {
+    if (name_size <= limit) return name_size;
+    std::size_t cut = limit;
+    while (cut > 0 && IsContinuationByte(name[cut])) --cut;
+    return cut;
+  }
+};
+
+AliasParts SplitForAlias(std::string_view host) {
+  // The extension follows the last dot, unless that dot is the first character.
+  const std::size_t dot = host.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && dot > 0;
+  std::string_view base = has_ext ? host.substr(0, dot) : host;
+  AliasParts parts;
+  if (has_ext) {
+    for (char c : CutAtCharacter(host.substr(dot + 1), 3))
+      parts.ext[parts.ext_size++] = CleanChar(c);
+  }
+  const std::size_t first = base.find_first_not_of('.');
+  base = first == std::string_view::npos ? std::string_view() : base.substr(first);
+  for (char c : base) {
+    if (c == ' ' || c == '.') continue;
+    if (parts.name_size < sizeof parts.name) parts.name[parts.name_size] = CleanChar(c);
+    ++parts.name_size;
+  }
+  if (parts.name_size == 0) {
+    parts.name[0] = '_';
+    parts.name_size = 1;
+  }
+  return parts;
+}
+
+// NAME~N.EXT, the name part cut to leave room for the number. Past seven digits no name
+// is left and the alias is cut to the 12 bytes a DOS name has.
+DosName AliasFor(const AliasParts& parts, unsigned n) {
+  char number[16];
+  std::size_t digits = 0;
+  for (unsigned rest = n; rest > 0 || digits == 0; rest /= 10)
+    number[digits++] = static_cast<char>('0' + rest % 10);
+  char text[32];
+  std::size_t size = parts.NameCut(digits < 7 ? 7 - digits : 0);
+  std::memcpy(text, parts.name, size);
+  text[size++] = '~';
+  while (digits > 0) text[size++] = number[--digits];
+  if (parts.ext_size > 0) {
+    text[size++] = '.';
+    std::memcpy(text + size, parts.ext, parts.ext_size);
+    size += parts.ext_size;
+  }
+  DosName alias{};
+  std::memcpy(alias.data(), text, std::min(size, alias.size()));
+  return alias;
+}
+
+// The upper-cased name when it is a valid 8.3 name.
+bool ShortNameOf(std::string_view host, DosName* out) {
+  if (host.empty() || host.size() > out->size()) return false;
+  char upper[12];
+  for (std::size_t i = 0; i < host.size(); ++i) upper[i] = UpperAsciiChar(host[i]);
+  if (!IsValidShortName(std::string_view(upper, host.size()))) return false;
+  *out = DosName{};
+  std::memcpy(out->data(), upper, host.size());
+  return true;
+}
+
+// MurmurHash3's finaliser: every input bit reaches every output bit, so names that differ
+// in one place still spread over the whole table.
+std::uint64_t Mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint64_t HashOf(const char* bytes, std::size_t size) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ size;
+  for (std::size_t i = 0; i < size; i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + i, std::min<std::size_t>(8, size - i));
+    h = Mix(h ^ word) + i;
+  }
+  return h;
+}
+
+std::size_t TableSize(std::size_t count) {
+  std::size_t size = 16;
+  while (size < 2 * count) size *= 2;
+  return size;
+}
+
+bool SameName(const DosName& a, const DosName& b) {
+  std::uint64_t a8, b8;
+  std::uint32_t a4, b4;
+  std::memcpy(&a8, a.data(), 8);
+  std::memcpy(&b8, b.data(), 8);
+  std::memcpy(&a4, a.data() + 8, 4);
+  std::memcpy(&b4, b.data() + 8, 4);
+  return a8 == b8 && a4 == b4;
+}
+
+// The DOS names taken so far: open addressing over the positions of their records. Each
+// slot keeps, beside the position, as many bits of the name's hash as the position leaves
+// free, so that a slot of another name seldom needs its record read.
+class TakenNames {
+ public:
+  TakenNames(const std::vector<DosName>& names, std::size_t count)
+      : names_(names),
+        slots_(TableSize(count), kEmpty),
+        position_bits_(static_cast<unsigned>(std::bit_width(count))),
+        position_mask_(position_bits_ >= 32 ? ~0u : (1u << position_bits_) - 1),
+        tag_mask_(position_bits_ >= 32 ? 0u : ~0u >> position_bits_) {}
+
+  static std::uint64_t Hash(const DosName& name) { return HashOf(name.data(), name.size()); }
+
+  // Asks for the first slot of a name with this hash to be brought near, ahead of time.
+  void Prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+#else
+    (void)hash;
+#endif
+  }
+
+  // The slot of `name`: either the one holding it or the empty one it would go in.
+  std::size_t Find(const DosName& name) const { return Find(name, Hash(name)); }
+  std::size_t Find(const DosName& name, std::uint64_t hash) const {
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 40) & tag_mask_;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      const std::uint32_t value = slots_[slot];
+      if (value == kEmpty) return slot;
+      if (TagOf(value) == tag && SameName(names_[value & position_mask_], name)) return slot;
+    }
+  }
+  bool Empty(std::size_t slot) const { return slots_[slot] == kEmpty; }
+  std::uint32_t At(std::size_t slot) const { return slots_[slot] & position_mask_; }
+  void Put(std::size_t slot, std::uint32_t position) {
+    Put(slot, position, Hash(names_[position]));
+  }
+  void Put(std::size_t slot, std::uint32_t position, std::uint64_t hash) {
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 40) & tag_mask_;
+    slots_[slot] = position_bits_ >= 32 ? position : tag << position_bits_ | position;
+  }
+
+ private:
+  // No position reaches the mask itself, so the value of an empty slot is no entry.
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  std::uint32_t TagOf(std::uint32_t value) const {
+    return position_bits_ >= 32 ? 0u : value >> position_bits_;
+  }
+
+  const std::vector<DosName>& names_;
+  std::vector<std::uint32_t> slots_;
+  unsigned position_bits_;
+  std::uint32_t position_mask_;
+  std::uint32_t tag_mask_;
+};
+
+// The next number to try for aliases that share the first six name bytes and the
+// extension; grows as keys come.
+class NextNumbers {
+ public:
+  unsigned& For(const AliasParts& parts) {
+    Key key{};
+    const std::size_t cut = parts.NameCut(6);
+    std::memcpy(key.bytes.data(), parts.name, cut);
+    key.bytes[cut] = '.';
+    std::memcpy(key.bytes.data() + cut + 1, parts.ext, parts.ext_size);
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    Slot& slot = slots_[Find(key)];
+    if (!slot.used) {
+      slot = Slot{key, 1, true};
+      ++used_;
+    }
+    return slot.next;
+  }
+
+ private:
+  struct Key {
+    std::array<char, 11> bytes;
+    bool operator==(const Key&) const = default;
+  };
+  struct Slot {
+    Key key{};
+    unsigned next = 1;
+    bool used = false;
+  };
+
+  std::size_t Find(const Key& key) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = HashOf(key.bytes.data(), key.bytes.size()) & mask;;
+         slot = (slot + 1) & mask) {
+      if (!slots_[slot].used || slots_[slot].key == key) return slot;
+    }
+  }
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot());
+    for (const Slot& slot : old) {
+      if (slot.used) slots_[Find(slot.key)] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+// Sorts positions by their host names. Names that need aliases often share a long start
+// ("IMG_2024...", "backup-of-..."): the bytes they all share are skipped, and the next
+// eight are compared as one number before the rest of the names are.
+template <typename Names>
+void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
+  if (positions->empty()) return;
+  std::string_view first = names.name(positions->front());
+  std::size_t shared = first.size();
+  for (const std::uint32_t i : *positions) {
+    const std::string_view name = names.name(i);
+    std::size_t same = 0;
+    while (same < shared && same < name.size() && name[same] == first[same]) ++same;
+    shared = same;
+  }
+  struct Keyed {
+    std::uint64_t key;
+    std::uint32_t position;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(positions->size());
+  for (const std::uint32_t i : *positions) {
+    const std::string_view name = names.name(i);
+    std::uint64_t key = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      const std::size_t at = shared + b;
+      key = key << 8 | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0u);
+    }
+    keyed.push_back(Keyed{key, i});
+  }
+  const std::size_t rest = shared + 8;
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    const std::string_view x = names.name(a.position);
+    const std::string_view y = names.name(b.position);
+    // Equal keys: equal up to `rest`, or one name ended within it and is the shorter.
+    if (x.size() <= rest || y.size() <= rest) return x.size() < y.size();
+    return x.substr(rest) < y.substr(rest);
+  });
+  for (std::size_t k = 0; k < keyed.size(); ++k) (*positions)[k] = keyed[k].position;
+}
+
+// Valid 8.3 names keep theirs, the first in byte order winning a clash, whatever order
+// they come in; the others, the clashes' losers among them, get aliases in byte order of
+// their host names: only those are sorted.
+template <typename Names>
+void BuildDosNames(const Names& names, std::vector<DosName>* out) {
+  const std::size_t count = names.size();
+  out->assign(count, DosName{});
+  TakenNames taken(*out, count);
+  std::vector<std::uint32_t> need_alias;
+  // A record left all zero is a name that is no valid 8.3 name.
+  for (std::size_t i = 0; i < count; ++i) ShortNameOf(names.name(i), &(*out)[i]);
+  // The table is far larger than the caches: its slots are asked for a few names ahead.
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
+      taken.Prefetch(TakenNames::Hash((*out)[i + kAhead]));
+    }
+    const std::uint32_t index = static_cast<std::uint32_t>(i);
+    if ((*out)[i][0] == '\0') {
+      need_alias.push_back(index);
+      continue;
+    }
+    const std::uint64_t hash = TakenNames::Hash((*out)[i]);
+    const std::size_t slot = taken.Find((*out)[i], hash);
+    if (taken.Empty(slot)) {
+      taken.Put(slot, index, hash);
+    } else if (names.name(i) < names.name(taken.At(slot))) {
+      need_alias.push_back(taken.At(slot));
+      taken.Put(slot, index);
+    } else {
+      need_alias.push_back(index);
+    }
+  }
+  SortByHostName(names, &need_alias);
+
+  // Aliases sharing their key are tried from the number after the last one given, so the
+  // smallest free N for each is found without testing the taken ones again and again.
+  NextNumbers next_n;
+  for (const std::uint32_t i : need_alias) {
+    const AliasParts parts = SplitForAlias(names.name(i));
+    unsigned& n = next_n.For(parts);
+    for (;; ++n) {
+      (*out)[i] = AliasFor(parts, n);
+      const std::size_t slot = taken.Find((*out)[i]);
+      if (taken.Empty(slot)) {
+        taken.Put(slot, i);
+        break;
+      }
+    }
+    ++n;
+  }
+}
+
+struct ViewNames {
+  const std::vector<std::string_view>& views;
+  std::size_t size() const { return views.size(); }
+  std::string_view name(std::size_t i) const { return views[i]; }
+};
+
+}  // namespace
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = UpperAsciiChar(c);
+  return out;
+}
+
+bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The bytes DOS accepts in a name, one flag each: the test runs for every byte of every
+// name of a folder.
+constexpr std::array<bool, 256> MakeNameCharTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0x80; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c : std::string_view("!#$%&'()-@^_{}~`")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kNameChar = MakeNameCharTable();
+
+}  // namespace
+
+bool IsDosNameChar(unsigned char c) { return kNameChar[c]; }
+
+bool IsValidShortName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+  auto valid = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(),
+                       [](char c) { return IsDosNameChar(static_cast<unsigned char>(c)); });
+  };
+  return valid(base) && valid(ext);
+}
+
+std::string_view CutAtCharacter(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t cut = limit;
+  while (cut > 0 && IsContinuationByte(text[cut])) --cut;
+  return text.substr(0, cut);
+}
+
+std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_names) {
+  std::vector<DosName> packed;
+  BuildDosNames(ViewNames{host_names}, &packed);
+  std::vector<std::string> dos_names;
+  dos_names.reserve(packed.size());
+  for (const DosName& name : packed) dos_names.emplace_back(DosNameText(name));
+  return dos_names;
+}
+
+void MakeDosNames(const HostNames& names, std::vector<DosName>* out) { BuildDosNames(names, out); }
+
+}  // namespace dos

@@ -1,0 +1,85 @@
+#include "dos/dos_names.h"
+
+#include <gtest/gtest.h>
+
+namespace dos {
+namespace {
+
+TEST(DosNamesTest, ExamplesKeepOrAlias) {
+  const struct {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"longfilename.txt", "LONGFI~1.TXT"},
+      {"my document.pdf", "MYDOCU~1.PDF"},
+      {"archive.tar.gz", "ARCHIV~1.GZ"},
+      {".bashrc", "BASHRC~1"},
+      {"ReadMe.Md", "README.MD"},
+      {"x+y.txt", "X_Y~1.TXT"},
+      {"A", "A"},
+      {"12345678.123", "12345678.123"},
+      {"123456789", "123456~1"},
+      {"abc.", "ABC~1"},
+      {"...", "_~1"},
+      {"a b", "AB~1"},
+      {"file.t x", "FILE~1.T_X"},
+      {"caf\xC3\xA9.txt", "CAF\xC3\xA9.TXT"},  // bytes from 80h up are kept as they are
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MakeDosNames({c.host}), std::vector<std::string>{c.dos}) << c.host;
+  }
+}
+
+TEST(DosNamesTest, CaseClashKeepsTheFirstInByteOrder) {
+  // "A.TXT" sorts before "a.txt", so it keeps the name whatever order the host lists them.
+  EXPECT_EQ(MakeDosNames({"a.txt", "A.TXT"}), (std::vector<std::string>{"A~1.TXT", "A.TXT"}));
+}
+
+TEST(DosNamesTest, NumbersCountUpAndShortenTheName) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 12; ++i) hosts.push_back("longname" + std::to_string(100 + i) + ".txt");
+  const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
+  EXPECT_EQ(dos[0], "LONGNA~1.TXT");
+  EXPECT_EQ(dos[8], "LONGNA~9.TXT");
+  EXPECT_EQ(dos[9], "LONGN~10.TXT");
+  EXPECT_EQ(dos[11], "LONGN~12.TXT");
+}
+
+TEST(DosNamesTest, AliasAvoidsNamesAlreadyKept) {
+  // LONGFI~1.TXT is a host name of its own here, so the alias takes 2.
+  EXPECT_EQ(MakeDosNames({"longfilename.txt", "LONGFI~1.TXT"}),
+            (std::vector<std::string>{"LONGFI~2.TXT", "LONGFI~1.TXT"}));
+}
+
+TEST(DosNamesTest, Utf8CharacterIsNeverCutInTwo) {
+  // "abc" then two-byte letters: six bytes fit before "~1", which would split the second
+  // letter, so it is dropped whole and the name part keeps five bytes.
+  EXPECT_EQ(MakeDosNames({"abc\xC3\xA9\xC3\xA9\xC3\xA9x.txt"}),
+            std::vector<std::string>{"ABC\xC3\xA9~1.TXT"});
+  EXPECT_EQ(CutAtCharacter("a\xE2\x82\xAC", 2), "a");
+  EXPECT_EQ(CutAtCharacter("a\xE2\x82\xAC", 4), "a\xE2\x82\xAC");
+}
+
+TEST(DosNamesTest, ValidShortNames) {
+  EXPECT_TRUE(IsValidShortName("A.TXT"));
+  EXPECT_TRUE(IsValidShortName("~$`{}.!#%"));
+  EXPECT_FALSE(IsValidShortName("A B"));
+  EXPECT_FALSE(IsValidShortName(".A"));
+  EXPECT_FALSE(IsValidShortName("A.B.C"));
+  EXPECT_FALSE(IsValidShortName("A."));
+  EXPECT_FALSE(IsValidShortName("abc"));  // the caller upper-cases first
+  EXPECT_FALSE(IsValidShortName("A+B"));
+}
+
+TEST(DosNamesTest, ManyNamesWithOnePrefixStayFast) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < 50000; ++i) hosts.push_back("samepref_" + std::to_string(i) + ".dat");
+  const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
+  std::vector<std::string> sorted = dos;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (const std::string& name : dos) EXPECT_LE(name.size(), 12u) << name;
+}
+
+}  // namespace
+}  // namespace dos

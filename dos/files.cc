@@ -1,0 +1,335 @@
+// Text files with their 128-byte buffers, over the host calls.
+#include <algorithm>
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/internal.h"
+#include "dos/path_lookup.h"
+#include "host/host.h"
+
+namespace dos {
+namespace {
+
+using internal::SetIOFailure;
+using Kind = TextFile::Kind;
+using Mode = TextFile::Mode;
+
+constexpr char kCtrlZ = 0x1A;
+
+TextFile g_output;
+
+void Fail(TextFile& file, int code, int function, std::string_view verb) {
+  SetIOFailure(code, function, verb, file.name);
+}
+
+// A failure that a host call gave: the host's own words for it go with it.
+void HostFail(TextFile& file, int code, int function, std::string_view verb) {
+  SetIOFailure(code, function, verb, file.name, Host().error_text(code));
+}
+
+// Resolves `name`; a failure is the host's only when the host said so during the lookup.
+int ResolveForService(std::string_view name, ResolvedPath* path) {
+  Host().error_text(0);
+  return ResolvePath(name, path);
+}
+
+// Hands the buffer of an output file to the host.
+bool FlushBuffer(TextFile& file) {
+  if (file.buffer_used == 0) return true;
+  const std::size_t used = file.buffer_used;
+  file.buffer_used = 0;
+  if (file.kind == Kind::kNull) return true;
+  const int code = Host().write(file.handle, file.buffer.data(), used);
+  PollCtrlBreak();
+  if (code != 0) {
+    HostFail(file, code, internal::kFnWrite, "writing to");
+    return false;
+  }
+  return true;
+}
+
+void OpenConsole(TextFile& file, Mode mode) {
+  const HostHandle handle =
+      Host().std_handle(mode == Mode::kInput ? HostStdHandle::kInput : HostStdHandle::kOutput);
+  file.kind = mode == Mode::kInput ? Kind::kConsoleIn : Kind::kConsoleOut;
+  file.handle = handle;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = false;
+  file.mode = handle == -1 ? Mode::kClosed : mode;
+}
+
+void OpenNull(TextFile& file, Mode mode) {
+  file.kind = Kind::kNull;
+  file.handle = -1;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = true;
+  file.mode = mode;
+}
+
+// Opens a device named by the path; false when the path names no device.
+bool OpenDevice(TextFile& file, const ResolvedPath& path, Mode mode) {
+  if (path.device == Device::kNul) {
+    OpenNull(file, mode);
+    return true;
+  }
+  if (path.device == Device::kCon) {
+    OpenConsole(file, mode);
+    return true;
+  }
+  return false;
+}
+
+void OpenDisk(TextFile& file, HostHandle handle, Mode mode) {
+  file.kind = Kind::kDisk;
+  file.handle = handle;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = false;
+  file.mode = mode;
+}
+
+// Resolves the file's name for an open; false (with the failure left) when it fails.
+bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* path) {
+  PollCtrlBreak();
+  if (const int code = ResolveForService(file.name, path); code != 0) {
+    HostFail(file, code, function, verb);
+    return false;
+  }
+  return true;
+}
+
+// Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end.
+int PositionForAppend(HostHandle handle) {
+  std::uint64_t size = 0;
+  if (const int code = Host().file_size(handle, &size); code != 0) return code;
+  const std::uint64_t tail = std::min<std::uint64_t>(size, kTextBufferSize);
+  if (tail > 0) {
+    char block[kTextBufferSize];
+    if (const int code = Host().seek(handle, size - tail); code != 0) return code;
+    std::size_t got = 0;
+    if (const int code = Host().read(handle, block, static_cast<std::size_t>(tail), &got);
+        code != 0) {
+      return code;
+    }
+    const char* stop = std::find(block, block + got, kCtrlZ);
+    if (stop != block + got) {
+      size = size - tail + static_cast<std::uint64_t>(stop - block);
+      if (const int code = Host().truncate(handle, size); code != 0) return code;
+    }
+  }
+  return Host().seek(handle, size);
+}
+
+bool FillBuffer(TextFile& file) {
+  if (file.host_eof) return false;
+  file.buffer_pos = file.buffer_used = 0;
+  if (file.kind == Kind::kNull) {
+    file.host_eof = true;
+    return false;
+  }
+  std::size_t got = 0;
+  const int code = Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
+  PollCtrlBreak();
+  if (code != 0) {
+    HostFail(file, code, internal::kFnRead, "reading");
+    return false;
+  }
+  if (got == 0) {
+    file.host_eof = true;
+    return false;
+  }
+  file.buffer_used = got;
+  return true;
+}
+
+// What each way of opening a text file asks of the named entry.
+struct OpenRule {
+  int function;
+  std::string_view verb;
+  Mode mode;
+  HostOpenMode host_mode;
+  bool must_exist;        // a missing file is 2; otherwise it is created
+  bool refuse_read_only;  // read-only files are 5, for every user
+  bool to_end;            // positioned for appending (after the Ctrl-Z cut)
+};
+
+constexpr OpenRule kRewrite{
+    internal::kFnCreate, "creating", Mode::kOutput, HostOpenMode::kCreate, false, true, false};
+constexpr OpenRule kReset{
+    internal::kFnOpen, "opening", Mode::kInput, HostOpenMode::kRead, true, false, false};
+constexpr OpenRule kCreateNew{internal::kFnCreateNew,
+                              "creating",
+                              Mode::kOutput,
+                              HostOpenMode::kCreateNew,
+                              false,
+                              true,
+                              false};
+constexpr OpenRule kAppend{
+    internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};
+
+void OpenText(TextFile& file, const OpenRule& rule) {
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  PollCtrlBreak();
+  if (file.name.empty()) return OpenConsole(file, rule.mode);
+  ResolvedPath path;
+  if (!Resolve(file, rule.function, rule.verb, &path)) return;
+  const bool create_new = rule.host_mode == HostOpenMode::kCreateNew;
+  if (create_new && (path.exists || path.device != Device::kNone)) {
+    return Fail(file, kAccessDenied, rule.function, rule.verb);
+  }
+  if (OpenDevice(file, path, rule.mode)) return;
+  if (rule.must_exist && !path.exists) {
+    return Fail(file, kFileNotFound, rule.function, rule.verb);
+  }
+  if (path.exists && (path.stat.is_dir || (rule.refuse_read_only && path.stat.read_only))) {
+    return Fail(file, kAccessDenied, rule.function, rule.verb);
+  }
+  HostHandle handle = -1;
+  int code = Host().open(path.host_path, rule.host_mode, &handle);
+  PollCtrlBreak();
+  if (code != 0) return HostFail(file, code, rule.function, rule.verb);
+  if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle);
+  if (code != 0) {
+    const char* reason = Host().error_text(code);
+    Host().close(handle);
+    return SetIOFailure(code, rule.function, rule.verb, file.name, reason);
+  }
+  OpenDisk(file, handle, rule.mode);
+}
+
+}  // namespace
+
+TextFile& Output() { return g_output; }
+
+void AssignFile(TextFile& file, std::string_view name) {
+  file = TextFile();
+  file.name = Cut(name, kMaxFileName);
+}
+
+void RewriteFile(TextFile& file) { OpenText(file, kRewrite); }
+
+void ResetFile(TextFile& file) { OpenText(file, kReset); }
+
+void AppendFile(TextFile& file) { OpenText(file, kAppend); }
+
+void CreateNewFile(TextFile& file) { OpenText(file, kCreateNew); }
+
+void WriteText(TextFile& file, std::string_view text) {
+  PollCtrlBreak();
+  if (PendingIOCode() != 0) return;
+  if (file.mode != Mode::kOutput) {
+    return Fail(file, kFileNotOpenForOutput, internal::kFnWrite, "writing to");
+  }
+  if (file.kind == Kind::kNull) return;
+  if (file.kind == Kind::kConsoleOut) {
+    // Console output is shown at the end of each statement: one host write for it.
+    if (text.empty()) return;
+    const int code = Host().write(file.handle, text.data(), text.size());
+    PollCtrlBreak();
+    if (code != 0) HostFail(file, code, internal::kFnWrite, "writing to");
+    return;
+  }
+  while (!text.empty()) {
+    const std::size_t room = file.buffer.size() - file.buffer_used;
+    const std::size_t take = std::min(room, text.size());
+    std::copy_n(text.data(), take, file.buffer.data() + file.buffer_used);
+    file.buffer_used += take;
+    text.remove_prefix(take);
+    if (file.buffer_used == file.buffer.size() && !FlushBuffer(file)) return;
+  }
+}
+
+void WriteLine(TextFile& file, std::string_view text) {
+  if (file.kind == Kind::kConsoleOut && file.mode == Mode::kOutput) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    return WriteText(file, line);
+  }
+  WriteText(file, text);
+  if (PendingIOCode() == 0) WriteText(file, "\r\n");
+}
+
+char ReadChar(TextFile& file) {
+  if (AtEof(file)) return kCtrlZ;
+  return file.buffer[file.buffer_pos++];
+}
+
+bool AtEof(TextFile& file) {
+  PollCtrlBreak();
+  if (PendingIOCode() != 0) return true;
+  if (file.mode != Mode::kInput) {
+    Fail(file, kFileNotOpenForInput, internal::kFnRead, "reading");
+    return true;
+  }
+  if (file.buffer_pos == file.buffer_used && !FillBuffer(file)) return true;
+  return file.buffer[file.buffer_pos] == kCtrlZ;
+}
+
+void CloseFile(TextFile& file) {
+  PollCtrlBreak();
+  if (file.mode == Mode::kClosed) {
+    return Fail(file, kFileNotOpen, internal::kFnClose, "closing");
+  }
+  if (file.mode == Mode::kOutput) FlushBuffer(file);
+  const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
+  if (file.kind == Kind::kDisk) {
+    const int code = Host().close(file.handle);
+    if (code != 0) HostFail(file, code, internal::kFnClose, "closing");
+  }
+  if (!standard) file.handle = -1;
+  file.mode = Mode::kClosed;
+  file.buffer_used = file.buffer_pos = 0;
+}
+
+void EraseFile(TextFile& file) {
+  PollCtrlBreak();
+  if (file.name.empty()) return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
+  ResolvedPath path;
+  if (!Resolve(file, internal::kFnDelete, "deleting", &path)) return;
+  if (path.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
+  }
+  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
+  // Only a regular file is deleted: a device, FIFO or socket under any name is refused
+  // as NUL is, since removing it would take it from every other program.
+  if (!path.stat.is_regular || path.stat.read_only) {
+    return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
+  }
+  const int code = Host().remove(path.host_path);
+  PollCtrlBreak();
+  if (code != 0) HostFail(file, code, internal::kFnDelete, "deleting");
+}
+
+void RenameFile(TextFile& file, std::string_view new_name) {
+  PollCtrlBreak();
+  ResolvedPath from;
+  if (!Resolve(file, internal::kFnRename, "renaming", &from)) return;
+  if (from.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
+  }
+  if (!from.exists) return Fail(file, kFileNotFound, internal::kFnRename, "renaming");
+  ResolvedPath to;
+  if (const int code = ResolveForService(new_name, &to); code != 0) {
+    return HostFail(file, code, internal::kFnRename, "renaming");
+  }
+  if (to.exists || to.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
+  }
+  const int code = Host().rename(from.host_path, to.host_path);
+  PollCtrlBreak();
+  if (code != 0) return HostFail(file, code, internal::kFnRename, "renaming");
+  file.name = Cut(new_name, kMaxFileName);
+}
+
+void SyncFile(TextFile& file) {
+  PollCtrlBreak();
+  if (file.mode != Mode::kOutput) {
+    return Fail(file, kFileNotOpenForOutput, internal::kFnCommit, "writing to");
+  }
+  if (!FlushBuffer(file) || file.kind != Kind::kDisk) return;
+  if (const int code = Host().sync(file.handle); code != 0) {
+    HostFail(file, code, internal::kFnCommit, "writing to");
+  }
+}
+
+}  // namespace dos

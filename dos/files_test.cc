@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dos/dos.h"
+#include "testing/test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::MakeReadOnly;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+class FilesTest : public testing::ScratchDirTest {
+ protected:
+  void TearDown() override {
+    IOResult();
+    testing::ScratchDirTest::TearDown();
+  }
+};
+
+// Records the size of every host write, and fails the Nth one when asked.
+std::vector<std::size_t> g_writes;
+int g_fail_write_at = -1;
+int g_fail_code = 0;
+int RecordingWrite(HostHandle handle, const char* data, std::size_t size) {
+  g_writes.push_back(size);
+  if (static_cast<int>(g_writes.size()) == g_fail_write_at) return g_fail_code;
+  return DefaultHostCalls().write(handle, data, size);
+}
+
+TEST_F(FilesTest, DiskOutputReachesTheHostIn128ByteBlocks) {
+  g_writes.clear();
+  g_fail_write_at = -1;
+  Host().write = RecordingWrite;
+  TextFile file;
+  AssignFile(file, "out.txt");
+  RewriteFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  const std::string line(60, 'x');
+  for (int i = 0; i < 5; ++i) WriteLine(file, line);  // 5 * 62 = 310 bytes
+  EXPECT_EQ(g_writes, (std::vector<std::size_t>{128, 128}));
+  CloseFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(g_writes, (std::vector<std::size_t>{128, 128, 54}));
+  EXPECT_EQ(ReadBytes("out.txt").size(), 310u);
+}
+
+TEST_F(FilesTest, FailedWriteLeavesItsCodeAndStopsLaterWrites) {
+  g_writes.clear();
+  g_fail_write_at = 1;
+  g_fail_code = kDiskWriteError;
+  Host().write = RecordingWrite;
+  TextFile file;
+  AssignFile(file, "out.txt");
+  RewriteFile(file);
+  WriteText(file, std::string(200, 'a'));
+  EXPECT_EQ(PendingIOCode(), kDiskWriteError);
+  WriteText(file, std::string(200, 'b'));  // does nothing while the code is pending
+  EXPECT_EQ(g_writes.size(), 1u);
+  CloseFile(file);  // closing still runs; the failed block is not written again
+  EXPECT_EQ(IOResult(), kDiskWriteError);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(g_writes.size(), 1u);
+}
+
+TEST_F(FilesTest, OperationsOnAFileNotOpen) {
+  TextFile file;
+  AssignFile(file, "x.txt");
+  WriteText(file, "a");
+  EXPECT_EQ(IOResult(), kFileNotOpenForOutput);
+  CloseFile(file);
+  EXPECT_EQ(IOResult(), kFileNotOpen);
+  EXPECT_TRUE(AtEof(file));
+  EXPECT_EQ(IOResult(), kFileNotOpenForInput);
+  EXPECT_EQ(ReadChar(file), '\x1A');
+  EXPECT_EQ(IOResult(), kFileNotOpenForInput);
+}
+
+TEST_F(FilesTest, ReadingStopsBeforeCtrlZWithoutConsumingIt) {
+  WriteBytes("in.txt", std::string(200, 'a') + "b\x1A" + "c");
+  TextFile file;
+  AssignFile(file, "IN.TXT");
+  ResetFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  std::string read;
+  while (!AtEof(file)) read += ReadChar(file);
+  EXPECT_EQ(read, std::string(200, 'a') + "b");
+  EXPECT_TRUE(AtEof(file));
+  EXPECT_EQ(ReadChar(file), '\x1A');
+  CloseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(FilesTest, AppendCutsAtCtrlZInTheLastBlock) {
+  const std::string head(300, 'h');
+  WriteBytes("log.txt", head + "tail\x1A\x1Ajunk");
+  TextFile file;
+  AssignFile(file, "log.txt");
+  AppendFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  WriteLine(file, "more");
+  CloseFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(ReadBytes("log.txt"), head + "tailmore\r\n");
+}
+
+TEST_F(FilesTest, OpeningFailuresGiveDosCodes) {
+  WriteBytes("ro.txt", "keep");
+  MakeReadOnly("ro.txt");
+  std::filesystem::create_directory("adir");
+  const struct {
+    const char* name;
+    void (*open)(TextFile&);
+    int code;
+  } cases[] = {
+      {"ro.txt", RewriteFile, kAccessDenied},
+      {"ro.txt", AppendFile, kAccessDenied},
+      {"ro.txt", EraseFile, kAccessDenied},
+      {"adir", RewriteFile, kAccessDenied},
+      {"adir", ResetFile, kAccessDenied},
+      {"missing.txt", ResetFile, kFileNotFound},
+      {"missing.txt", AppendFile, kFileNotFound},
+      {"missing.txt", EraseFile, kFileNotFound},
+      {"nodir\\a.txt", RewriteFile, kPathNotFound},
+      {"", EraseFile, kFileNotFound},
+      {"nul", EraseFile, kAccessDenied},
+      {"*.txt", RewriteFile, kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    TextFile file;
+    AssignFile(file, c.name);
+    c.open(file);
+    EXPECT_EQ(IOResult(), c.code) << c.name;
+  }
+  EXPECT_EQ(ReadBytes("ro.txt"), "keep");
+}
+
+// An entry that is neither a regular file nor a folder (a device, FIFO or socket, under any
+// name) is refused as NUL is, and the host is never asked to remove it.
+TEST_F(FilesTest, OnlyRegularFilesAreDeleted) {
+  WriteBytes("special", "");
+  WriteBytes("plain.txt", "");
+  Host().stat = [](const std::string& path, HostStat* out) {
+    const int code = DefaultHostCalls().stat(path, out);
+    if (code == 0 && path.ends_with("special")) {
+      out->is_regular = false;
+      out->system = true;
+    }
+    return code;
+  };
+  static int removed;
+  removed = 0;
+  Host().remove = [](const std::string& path) {
+    ++removed;
+    return DefaultHostCalls().remove(path);
+  };
+  TextFile file;
+  AssignFile(file, "special");
+  EraseFile(file);
+  EXPECT_EQ(IOResult(), kAccessDenied);
+  EXPECT_EQ(removed, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir() / "special"));
+  AssignFile(file, "plain.txt");
+  EraseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(removed, 1);
+}
+
+TEST_F(FilesTest, CreateEmptiesTheEntryFoundInAnyCase) {
+  WriteBytes("REPORT.TXT", "old content");
+  TextFile file;
+  AssignFile(file, "report.txt");
+  RewriteFile(file);
+  WriteLine(file, "new");
+  CloseFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(ReadBytes("REPORT.TXT"), "new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir() / "report.txt") &&
+               std::filesystem::exists(dir() / "REPORT.TXT") &&
+               !std::filesystem::equivalent(dir() / "report.txt", dir() / "REPORT.TXT"));
+}
+
+TEST_F(FilesTest, NulDiscardsAndReadsAsEmpty) {
+  TextFile file;
+  AssignFile(file, "NUL.TXT");
+  RewriteFile(file);
+  WriteLine(file, "gone");
+  CloseFile(file);
+  ResetFile(file);
+  EXPECT_TRUE(AtEof(file));
+  CloseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir()));
+}
+
+TEST_F(FilesTest, RenameNeverReplaces) {
+  WriteBytes("a.tmp", "new");
+  WriteBytes("A.INI", "old");
+  TextFile file;
+  AssignFile(file, "a.tmp");
+  RenameFile(file, "a.ini");
+  EXPECT_EQ(IOResult(), kAccessDenied);
+  EXPECT_EQ(ReadBytes("A.INI"), "old");
+  RenameFile(file, "b.ini");
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(ReadBytes("b.ini"), "new");
+  EXPECT_FALSE(std::filesystem::exists("a.tmp"));
+}
+
+TEST_F(FilesTest, SyncWritesTheBuffer) {
+  TextFile file;
+  AssignFile(file, "s.txt");
+  RewriteFile(file);
+  WriteText(file, "abc");
+  SyncFile(file);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_EQ(ReadBytes("s.txt"), "abc");
+  CloseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+}
+
+// Every host call that appending and reading make can fail: the code is left pending, the
+// file on the disk is as it was, and a handle opened for it is closed again.
+int g_failing_code = 0;
+int g_opened = 0;
+
+void FailSize(HostCalls& h) {
+  h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; };
+}
+void FailSeek(HostCalls& h) {
+  h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; };
+}
+void FailRead(HostCalls& h) {
+  h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
+}
+void FailTruncate(HostCalls& h) {
+  h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; };
+}
+
+TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
+  const std::string bytes = std::string(300, 'h') + "tail\x1A" + "junk";
+  const struct {
+    const char* label;
+    void (*fail)(HostCalls&);
+    bool when_appending;  // else when reading
+  } cases[] = {
+      {"size", FailSize, true},         {"seek", FailSeek, true},  {"read tail", FailRead, true},
+      {"truncate", FailTruncate, true}, {"read", FailRead, false},
+  };
+  for (const auto& c : cases) {
+    for (const int code : {kAccessDenied, 30, kHeapOverflow}) {
+      WriteBytes("log.txt", bytes);
+      g_failing_code = code;
+      g_opened = 0;
+      c.fail(Host());
+      Host().open = [](const std::string& path, HostOpenMode mode, HostHandle* out) {
+        ++g_opened;
+        return DefaultHostCalls().open(path, mode, out);
+      };
+      Host().close = [](HostHandle handle) {
+        --g_opened;
+        return DefaultHostCalls().close(handle);
+      };
+      TextFile file;
+      AssignFile(file, "log.txt");
+      if (c.when_appending) {
+        AppendFile(file);
+      } else {
+        ResetFile(file);
+        ASSERT_EQ(IOResult(), 0) << c.label;
+        EXPECT_EQ(ReadChar(file), '\x1A') << c.label;
+      }
+      EXPECT_EQ(IOResult(), code) << c.label;
+      CloseFile(file);
+      IOResult();
+      EXPECT_EQ(g_opened, 0) << c.label;
+      EXPECT_EQ(ReadBytes("log.txt"), bytes) << c.label;
+      Host() = DefaultHostCalls();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,50 @@
+// Shared state of the DOS services, for the files of this folder only.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// Ends the run with code 255 when Ctrl-C was recorded and termination has not begun.
+void PollCtrlBreak();
+
+}  // namespace dos
+
+namespace dos::internal {
+
+// int 21h function numbers, used as the segment of a run-time error's place.
+inline constexpr int kFnCreate = 0x3C;
+inline constexpr int kFnOpen = 0x3D;
+inline constexpr int kFnClose = 0x3E;
+inline constexpr int kFnRead = 0x3F;
+inline constexpr int kFnWrite = 0x40;
+inline constexpr int kFnDelete = 0x41;
+inline constexpr int kFnRename = 0x56;
+inline constexpr int kFnCreateNew = 0x5B;
+inline constexpr int kFnCommit = 0x68;
+
+// Leaves `code` as the pending I/O code and remembers what failed, for the run-time error
+// report: the int 21h function, a verb ("creating"), the DOS name of the object and, when
+// the host made the failure, its own words for it (null: none).
+void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
+                  const char* reason = nullptr);
+
+// DOS's command tail split into arguments: every character at or below 20h separates;
+// there is no quoting.
+std::vector<std::string> SplitCommandTail(std::string_view tail);
+
+// The standard error's one way out: `line` with every control byte (below 20h, and 7Fh)
+// shown as \xHH (ESC as \x1B), every other byte as it is, in one host write. Allocates
+// nothing.
+void WriteDiagnostic(std::string_view line);
+// Writes `text` so escaped into `out`, as much as fits in `size` bytes (an escape is never
+// cut), and returns the bytes used.
+std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t size);
+
+// Called by StartUp: installs the out-of-memory handler.
+void StartTermination();
+
+}  // namespace dos::internal

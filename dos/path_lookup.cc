@@ -1,0 +1,254 @@
+#include "dos/path_lookup.h"
+
+#include <algorithm>
+
+#include "dos/dir_listing.h"
+#include "dos/dos_names.h"
+#include "dos/wildcard.h"
+
+namespace dos {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasControlChar(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// A host path as its root ("/", "C:\") and its components.
+struct HostPath {
+  std::string root;
+  std::vector<std::string> parts;
+
+  std::string Text() const {
+    std::string text = root;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      if (i > 0) text += '/';
+      text += parts[i];
+    }
+    return text;
+  }
+};
+
+HostPath SplitHostPath(const std::string& path) {
+  HostPath split;
+  std::size_t start = 0;
+  if (path.size() >= 2 && path[1] == ':') start = 2;
+  while (start < path.size() && IsSeparator(path[start])) ++start;
+  split.root = path.substr(0, start);
+  std::size_t pos = start;
+  while (pos < path.size()) {
+    std::size_t end = pos;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    if (end > pos) split.parts.push_back(path.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return split;
+}
+
+// The components of a DOS path after its drive, and where they start from.
+int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
+  std::string_view tail = path;
+  bool has_drive = false;
+  if (path.size() >= 2 && path[1] == ':') {
+    has_drive = true;
+    tail = path.substr(2);
+  }
+  const bool from_root = !tail.empty() && IsSeparator(tail.front());
+  HostPath drive;
+  if (has_drive) {
+    std::string root;
+    if (const int code = Host().drive_root(path[0], &root); code != 0) return code;
+    drive = SplitHostPath(root);
+  }
+  *rest = tail;
+  if (has_drive && from_root) {
+    *start = drive;
+    return 0;
+  }
+  // Whether a name is there depends on where the lookup starts: a current folder that the
+  // host cannot give (removed, or not to be read) ends the run, as CurrentDir does, and is
+  // never taken for a missing file.
+  std::string cwd_text;
+  if (const int code = Host().current_dir_host(&cwd_text); code != 0) {
+    RunError(code, "getting the current directory");
+  }
+  HostPath cwd = SplitHostPath(cwd_text);
+  if (has_drive) {
+    // A drive without a separator after it is that drive's current directory; the only
+    // one the process has is its own.
+    *start = EqualIgnoringAsciiCase(drive.root, cwd.root) ? cwd : drive;
+  } else {
+    *start = cwd;
+    if (from_root) start->parts.clear();
+  }
+  return 0;
+}
+
+std::vector<std::string_view> Components(std::string_view rest, bool* trailing_separator) {
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  while (pos < rest.size()) {
+    std::size_t end = pos;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    if (end > pos) parts.push_back(rest.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  *trailing_separator = !rest.empty() && IsSeparator(rest.back());
+  return parts;
+}
+
+// Walks one directory component; 3 when it leads nowhere, or the code of a directory that
+// could not be read.
+int Step(HostPath* at, std::string_view part) {
+  if (part == ".") return 0;
+  if (part == "..") {
+    if (at->parts.empty()) return kPathNotFound;
+    at->parts.pop_back();
+    return 0;
+  }
+  if (HasWildcards(part) || HasControlChar(part)) return kPathNotFound;
+  HostDirEntry entry;
+  const int code = LookupName(at->Text(), part, &entry);
+  if (code == kFileNotFound || (code == 0 && !entry.stat.is_dir)) return kPathNotFound;
+  if (code != 0) return code;
+  at->parts.push_back(entry.name);
+  return 0;
+}
+
+// The entry of `names` that `pred` holds for, the first in byte order; names.size() when
+// there is none.
+template <typename Pred>
+std::size_t FirstByName(const HostNames& names, Pred pred) {
+  std::size_t best = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (pred(names.name(i)) && (best == names.size() || names.name(i) < names.name(best))) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+Device DeviceOf(std::string_view name) {
+  const std::string_view base = name.substr(0, name.find('.'));
+  if (EqualIgnoringAsciiCase(base, "NUL")) return Device::kNul;
+  if (EqualIgnoringAsciiCase(base, "CON")) return Device::kCon;
+  return Device::kNone;
+}
+
+std::string JoinHostPath(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (!path.empty() && !IsSeparator(path.back())) path += '/';
+  path += name;
+  return path;
+}
+
+int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
+  if (name.empty()) return kFileNotFound;
+  HostStat stat;
+  if (Host().stat(JoinHostPath(dir, name), &stat) == 0) {
+    found->name.assign(name);
+    found->stat = stat;
+    return 0;
+  }
+  // The other rules need the folder's names; a folder that cannot be read says nothing
+  // about whether the name is there.
+  OpenNames listing;
+  const HostNames& names = listing.names;
+  if (const int code = ReadNames(dir, &listing.names); code != 0) return code;
+  std::size_t hit = FirstByName(
+      names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); });
+  if (hit == names.size()) {
+    std::vector<DosName> dos_names;
+    MakeDosNames(names, &dos_names);
+    const std::string upper = UpperAscii(name);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (DosNameText(dos_names[i]) == upper &&
+          (hit == names.size() || names.name(i) < names.name(hit))) {
+        hit = i;
+      }
+    }
+  }
+  NameTemplate wanted;
+  if (hit == names.size() && MakeTemplate(name, &wanted)) {
+    hit = FirstByName(names, [&](std::string_view entry) {
+      NameTemplate cut;
+      return MakeTemplate(entry, &cut) && cut == wanted;
+    });
+  }
+  if (hit == names.size()) return kFileNotFound;
+  // Only the entry found is examined; one that went away since is not there.
+  HostStat hit_stat;
+  if (!names.stat.empty()) {
+    hit_stat = names.stat[hit];
+  } else if (const int code = Host().stat_at(names, hit, &hit_stat); code != 0) {
+    return code;
+  }
+  found->name.assign(names.name(hit));
+  found->stat = hit_stat;
+  return 0;
+}
+
+std::size_t ListedIndexOf(const HostNames& names, std::string_view found) {
+  std::size_t best = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string_view name = names.name(i);
+    if (name == found) return i;
+    if (EqualIgnoringAsciiCase(name, found) && (best == names.size() || name < names.name(best))) {
+      best = i;
+    }
+  }
+  return best;
+}
+
+int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
+  dos_path = dos_path.substr(0, kMaxFileName);
+  HostPath at;
+  std::string_view rest;
+  if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
+  bool trailing = false;
+  std::vector<std::string_view> parts = Components(rest, &trailing);
+  if (parts.empty() || trailing) return kPathNotFound;
+  const std::string_view last = parts.back();
+  parts.pop_back();
+  for (std::string_view part : parts) {
+    if (const int code = Step(&at, part); code != 0) return code;
+  }
+  if (last == "." || last == "..") return kPathNotFound;
+  if (HasWildcards(last) || HasControlChar(last)) return kFileNotFound;
+  *out = ResolvedPath();
+  out->host_dir = at.Text();
+  out->name.assign(last);
+  out->device = DeviceOf(last);
+  HostDirEntry entry;
+  const int code =
+      out->device == Device::kNone ? LookupName(out->host_dir, last, &entry) : kFileNotFound;
+  if (code == 0) {
+    out->exists = true;
+    out->host_path = JoinHostPath(out->host_dir, entry.name);
+    out->stat = entry.stat;
+  } else if (code == kFileNotFound) {
+    out->host_path = JoinHostPath(out->host_dir, last);
+  } else {
+    return code;
+  }
+  return 0;
+}
+
+int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
+  dos_path = dos_path.substr(0, kMaxFileName);
+  HostPath at;
+  std::string_view rest;
+  if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
+  bool trailing = false;
+  for (std::string_view part : Components(rest, &trailing)) {
+    if (const int code = Step(&at, part); code != 0) return code;
+  }
+  *host_dir = at.Text();
+  return 0;
+}
+
+}  // namespace dos

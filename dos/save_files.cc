@@ -1,0 +1,152 @@
+// The steps of a save that other runs and programs may watch: the lock of the folder, the
+// identity of a file, and the removal, creation and renaming of entries by their exact
+// names, never through a link.
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/internal.h"
+#include "dos/path_lookup.h"
+#include "host/host.h"
+
+namespace dos {
+namespace {
+
+using internal::SetIOFailure;
+
+// A failure that a host call gave, with the host's own words for it.
+int HostFailure(int code, int function, std::string_view verb, std::string_view name) {
+  SetIOFailure(code, function, verb, name, Host().error_text(code));
+  return code;
+}
+
+int Resolved(std::string_view name, int function, std::string_view verb, ResolvedPath* path) {
+  PollCtrlBreak();
+  Host().error_text(0);
+  if (const int code = ResolvePath(name, path); code != 0) {
+    return HostFailure(code, function, verb, name);
+  }
+  return 0;
+}
+
+FileIdentity IdentityFrom(const HostStat& stat) {
+  return FileIdentity{true, stat.device, stat.file_id, stat.size, stat.modified};
+}
+
+}  // namespace
+
+FileIdentity IdentityOf(const TextFile& file) {
+  if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return {};
+  HostStat stat;
+  if (Host().stat_open(file.handle, &stat) != 0) {
+    Host().error_text(0);
+    return {};
+  }
+  return IdentityFrom(stat);
+}
+
+int IdentityOfName(std::string_view name, FileIdentity* out) {
+  *out = FileIdentity{};
+  ResolvedPath path;
+  if (const int code = Resolved(name, internal::kFnOpen, "examining", &path); code != 0) {
+    return code;
+  }
+  if (!path.exists || path.device != Device::kNone) return 0;
+  HostStat stat;
+  // The entry's own identity; a link stands for the file it leads to.
+  int code = Host().stat_entry(path.host_path, &stat);
+  if (code == 0 && stat.is_link) code = Host().stat(path.host_path, &stat);
+  if (code == kFileNotFound) return 0;  // gone since the lookup
+  if (code != 0) return HostFailure(code, internal::kFnOpen, "examining", name);
+  *out = IdentityFrom(stat);
+  return 0;
+}
+
+int LockFolderOf(std::string_view name, std::intptr_t* lock) {
+  *lock = -1;
+  ResolvedPath path;
+  if (const int code = Resolved(name, internal::kFnOpen, "locking the folder of", &path);
+      code != 0) {
+    return code;
+  }
+  HostHandle handle = -1;
+  if (const int code = Host().lock_folder(path.host_dir, &handle); code != 0) {
+    return HostFailure(code, internal::kFnOpen, "locking the folder of", name);
+  }
+  *lock = handle;
+  return 0;
+}
+
+void UnlockFolder(std::intptr_t lock) {
+  if (lock != -1) Host().close(lock);
+  Host().error_text(0);
+}
+
+int RemoveEntry(std::string_view name, bool links_only) {
+  constexpr std::string_view kVerb = "deleting";
+  ResolvedPath path;
+  if (const int code = Resolved(name, internal::kFnDelete, kVerb, &path); code != 0) return code;
+  if (path.device != Device::kNone) {
+    SetIOFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
+    return kAccessDenied;
+  }
+  // Without an entry found, the exact name may still be a link that leads nowhere.
+  HostStat stat;
+  if (const int code = Host().stat_entry(path.host_path, &stat); code != 0) {
+    if (code == kFileNotFound) return 0;
+    return HostFailure(code, internal::kFnDelete, kVerb, name);
+  }
+  if (links_only && !stat.is_link) return 0;
+  if (!stat.is_link && (stat.is_dir || !stat.is_regular || stat.read_only)) {
+    SetIOFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
+    return kAccessDenied;
+  }
+  const int code = Host().remove(path.host_path);
+  PollCtrlBreak();
+  if (code != 0 && code != kFileNotFound) {
+    return HostFailure(code, internal::kFnDelete, kVerb, name);
+  }
+  return 0;
+}
+
+int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
+  *owner_kept = true;
+  ResolvedPath path;
+  if (const int code = Resolved(from, internal::kFnOpen, "examining", &path); code != 0) {
+    return code;
+  }
+  if (!path.exists || file.kind != TextFile::Kind::kDisk) return 0;
+  if (const int code = Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
+    return HostFailure(code, internal::kFnOpen, "giving the permissions of", from);
+  }
+  return 0;
+}
+
+int RenameExact(std::string_view from, std::string_view host_name) {
+  constexpr std::string_view kVerb = "renaming";
+  ResolvedPath path;
+  if (const int code = Resolved(from, internal::kFnRename, kVerb, &path); code != 0) return code;
+  if (!path.exists || path.device != Device::kNone) {
+    const int code = path.exists ? kAccessDenied : kFileNotFound;
+    SetIOFailure(code, internal::kFnRename, kVerb, from);
+    return code;
+  }
+  const std::string to = JoinHostPath(path.host_dir, host_name);
+  const int code = Host().rename(path.host_path, to);
+  PollCtrlBreak();
+  if (code != 0) return HostFailure(code, internal::kFnRename, kVerb, from);
+  return 0;
+}
+
+int SyncFolderOf(std::string_view name) {
+  ResolvedPath path;
+  if (const int code = Resolved(name, internal::kFnCommit, "writing the folder of", &path);
+      code != 0) {
+    return code;
+  }
+  if (const int code = Host().sync_folder(path.host_dir); code != 0) {
+    return HostFailure(code, internal::kFnCommit, "writing the folder of", name);
+  }
+  return 0;
+}
+
+}  // namespace dos

@@ -1,0 +1,202 @@
+// The directory search: a snapshot of the directory, filtered and in DOS-name order.
+#include <algorithm>
+#include <string>
+
+#include "dos/dir_listing.h"
+#include "dos/dos.h"
+#include "dos/dos_names.h"
+#include "dos/internal.h"
+#include "dos/path_lookup.h"
+#include "dos/wildcard.h"
+#include "host/host.h"
+
+namespace dos {
+namespace {
+
+std::uint8_t AttributesOf(const HostStat& stat) {
+  std::uint8_t attr = 0;
+  if (stat.read_only) attr |= kAttrReadOnly;
+  if (stat.hidden) attr |= kAttrHidden;
+  if (stat.system) attr |= kAttrSystem;
+  if (stat.is_dir) attr |= kAttrDirectory;
+  if (stat.is_regular) attr |= kAttrArchive;
+  return attr;
+}
+
+// Hidden, system and directory entries come only when their bit is in the mask;
+// read-only and archive never restrict.
+bool Admitted(std::uint8_t entry_attr, std::uint8_t mask) {
+  constexpr std::uint8_t kRestricting = kAttrHidden | kAttrSystem | kAttrDirectory;
+  return (entry_attr & kRestricting & ~mask) == 0;
+}
+
+std::size_t LastSeparator(std::string_view pattern) {
+  const std::size_t pos = pattern.find_last_of("\\/:");
+  return pos == std::string_view::npos ? 0 : pos + 1;
+}
+
+// Hidden, system and directory bits as the directory entry tells them, before a stat:
+// an entry they keep out cannot match and is not examined.
+std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
+  // A host that gives the stats with the names says what is hidden itself.
+  if (!names.stat.empty()) return AttributesOf(names.stat[i]);
+  std::uint8_t attr = names.name(i).front() == '.' ? kAttrHidden : 0;
+  switch (names.kind[i]) {
+    case HostEntryKind::kDirectory:
+      return attr | kAttrDirectory;
+    case HostEntryKind::kOther:
+      return attr | kAttrSystem;
+    default:
+      return attr;
+  }
+}
+
+// The snapshot of a mask without wildcards: the entry that the lookup finds, if listed.
+int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t attr,
+               const HostNames& names, std::vector<FoundEntry>* snapshot) {
+  if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
+  HostDirEntry found;
+  const int code = LookupName(host_dir, mask, &found);
+  if (code == kFileNotFound) return kNoMoreFiles;
+  if (code != 0) return code;
+  const std::size_t single = ListedIndexOf(names, found.name);
+  if (single == names.size()) return kNoMoreFiles;
+  const std::uint8_t entry_attr = AttributesOf(found.stat);
+  if (!Admitted(entry_attr, attr)) return kNoMoreFiles;
+  std::vector<DosName> dos_names;
+  MakeDosNames(names, &dos_names);
+  snapshot->push_back(FoundEntry{dos_names[single], found.stat.size, entry_attr});
+  return 0;
+}
+
+// A DOS name as two numbers that compare as the name does, and the position it stands for.
+struct SortKey {
+  std::uint64_t high;
+  std::uint32_t low;
+  std::uint32_t position;
+};
+
+std::uint64_t BigEndian(const char* bytes, std::size_t size) {
+  std::uint64_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
+
+SortKey KeyOf(const DosName& name, std::size_t position) {
+  return SortKey{BigEndian(name.data(), 8),
+                 static_cast<std::uint32_t>(BigEndian(name.data() + 8, 4)),
+                 static_cast<std::uint32_t>(position)};
+}
+
+DosName NameOf(const SortKey& key) {
+  DosName name;
+  for (std::size_t i = 0; i < 8; ++i) name[i] = static_cast<char>(key.high >> (56 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i) name[8 + i] = static_cast<char>(key.low >> (24 - 8 * i));
+  return name;
+}
+
+bool MatchesAll(const NameTemplate& wanted) {
+  return std::all_of(wanted.begin(), wanted.end(), [](char c) { return c == '?'; });
+}
+
+// The snapshot of a mask with wildcards: only entries whose DOS names match and whose
+// kind the attributes admit are examined. Their stats are made on other threads while
+// this one gives the DOS names and sorts them; a mask that any name matches starts the
+// stats even before the DOS names are known.
+int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listing,
+                 std::vector<FoundEntry>* snapshot) {
+  const HostNames& names = *listing;
+  const bool any_name = MatchesAll(wanted);
+  std::vector<DosName> dos_names;
+  if (!any_name) MakeDosNames(names, &dos_names);
+  std::vector<std::uint32_t> which;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!Admitted(KindAttributes(names, i), attr)) continue;
+    if (!any_name && !MatchesTemplate(wanted, PadDosName(DosNameText(dos_names[i])))) continue;
+    which.push_back(static_cast<std::uint32_t>(i));
+  }
+  StatRun run;
+  const bool with_threads = names.stat.empty();
+  if (with_threads) StartStats(names, which, StatThreads(which.size()), &run);
+  if (any_name) MakeDosNames(names, &dos_names);
+  std::vector<SortKey> order;
+  order.reserve(which.size());
+  for (std::size_t k = 0; k < which.size(); ++k) order.push_back(KeyOf(dos_names[which[k]], k));
+  std::vector<DosName>().swap(dos_names);
+  std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  if (with_threads) {
+    if (const int code = FinishStats(&run); code != 0) return code;
+    // The names are done with: their memory goes before the snapshot's comes.
+    std::string().swap(listing->bytes);
+    std::vector<std::uint32_t>().swap(listing->start);
+    std::vector<HostEntryKind>().swap(listing->kind);
+  }
+  snapshot->reserve(order.size());
+  for (const SortKey& key : order) {
+    const std::size_t k = key.position;
+    if (with_threads && run.gone[k] != 0) continue;
+    const HostStat& stat = with_threads ? run.stats[k] : names.stat[which[k]];
+    // The entry may have changed since it was listed: its stat decides.
+    const std::uint8_t entry_attr = AttributesOf(stat);
+    if (!Admitted(entry_attr, attr)) continue;
+    snapshot->push_back(FoundEntry{NameOf(key), stat.size, entry_attr});
+  }
+  return 0;
+}
+
+void TakeNext(SearchRec& rec) {
+  const FoundEntry& entry = rec.snapshot[rec.next++];
+  rec.name.assign(DosNameText(entry.name));
+  rec.size = entry.size;
+  rec.attr = entry.attr;
+}
+
+}  // namespace
+
+int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
+  PollCtrlBreak();
+  pattern = pattern.substr(0, kMaxFileName);
+  const std::size_t split = LastSeparator(pattern);
+  const std::string_view dir = pattern.substr(0, split);
+  const std::string_view mask = pattern.substr(split);
+
+  std::string host_dir;
+  if (const int code = ResolveDirectory(dir, &host_dir); code != 0) return code;
+  HostStat dir_stat;
+  if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
+    return code == kFileNotFound ? kPathNotFound : code;
+  }
+  if (!dir_stat.is_dir) return kPathNotFound;
+  NameTemplate wanted;
+  const bool wild = HasWildcards(mask);
+  if (wild && !MakeTemplate(mask, &wanted)) return kPathNotFound;
+  // There is no volume label to find.
+  if (mask.empty() || attr == kAttrVolumeId) return kNoMoreFiles;
+
+  OpenNames listing;
+  if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
+  std::vector<FoundEntry> snapshot;
+  const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
+                        : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
+  if (code != 0) return code;
+  if (snapshot.empty()) return kNoMoreFiles;
+  rec.snapshot = std::move(snapshot);
+  rec.next = 0;
+  TakeNext(rec);
+  return 0;
+}
+
+int FindNext(SearchRec& rec) {
+  PollCtrlBreak();
+  if (rec.next >= rec.snapshot.size()) {
+    rec.snapshot.clear();
+    rec.next = 0;
+    return kNoMoreFiles;
+  }
+  TakeNext(rec);
+  return 0;
+}
+
+}  // namespace dos

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include "dos/dos.h"
+#include "testing/test_support.h"
+
+namespace dos {
+namespace {
+
+using testing::WriteBytes;
+
+class SearchTest : public testing::ScratchDirTest {
+ protected:
+  // Every name the search returns, in order, or the failure code.
+  std::string Names(std::string_view pattern, std::uint8_t attr) {
+    SearchRec rec;
+    int code = FindFirst(pattern, attr, rec);
+    if (code != 0) return "#" + std::to_string(code);
+    std::string names;
+    while (code == 0) {
+      if (!names.empty()) names += ' ';
+      names += rec.name;
+      code = FindNext(rec);
+    }
+    EXPECT_EQ(code, kNoMoreFiles);
+    return names;
+  }
+};
+
+TEST_F(SearchTest, MasksAttributesAndOrder) {
+  WriteBytes("zeta.txt", "");
+  WriteBytes("Alpha.txt", "");
+  WriteBytes("longfilename.txt", "");
+  WriteBytes("README", "");
+  WriteBytes(".hidden", "");
+  std::filesystem::create_directory("subdir");
+  std::filesystem::create_directory("SUB.DIR");
+  const struct {
+    const char* pattern;
+    std::uint8_t attr;
+    const char* expected;
+  } cases[] = {
+      {"*.*", kAttrAnyFile, "ALPHA.TXT HIDDEN~1 LONGFI~1.TXT README ZETA.TXT"},
+      {"*.*", kAttrArchive, "ALPHA.TXT LONGFI~1.TXT README ZETA.TXT"},
+      {"*", kAttrAnyFile, "HIDDEN~1 README"},
+      {"*.", kAttrArchive, "README"},
+      {"*.txt", kAttrArchive, "ALPHA.TXT LONGFI~1.TXT ZETA.TXT"},
+      {"?ETA.TXT", kAttrArchive, "ZETA.TXT"},
+      {"*.*", kAttrDirectory, "ALPHA.TXT LONGFI~1.TXT README SUB.DIR SUBDIR ZETA.TXT"},
+      {"longfilename.txt", kAttrArchive, "LONGFI~1.TXT"},
+      {"LONGFI~1.TXT", kAttrArchive, "LONGFI~1.TXT"},
+      {".hidden", kAttrArchive, "#18"},
+      {".hidden", kAttrAnyFile, "HIDDEN~1"},
+      {"subdir", kAttrAnyFile, "#18"},
+      {"*.*", kAttrVolumeId, "#18"},
+      {"nul", kAttrAnyFile, "#18"},
+      {"", kAttrAnyFile, "#18"},
+      {"*.a.b", kAttrAnyFile, "#3"},
+      {"missing\\*.*", kAttrAnyFile, "#3"},
+      {"zeta.txt\\*.*", kAttrAnyFile, "#3"},
+      {"subdir\\*.*", kAttrAnyFile, "#18"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(c.pattern, c.attr), c.expected) << c.pattern;
+}
+
+TEST_F(SearchTest, SnapshotIgnoresLaterChangesAndGivesFullSizes) {
+  WriteBytes("a.txt", "12345");
+  WriteBytes("b.txt", "");
+  SearchRec rec;
+  ASSERT_EQ(FindFirst(CurrentDir() + "\\*.*", kAttrAnyFile, rec), 0);
+  EXPECT_EQ(rec.name, "A.TXT");
+  EXPECT_EQ(rec.size, 5u);
+  WriteBytes("c.txt", "new");
+  std::filesystem::remove("b.txt");
+  ASSERT_EQ(FindNext(rec), 0);
+  EXPECT_EQ(rec.name, "B.TXT");
+  EXPECT_EQ(FindNext(rec), kNoMoreFiles);
+  EXPECT_EQ(FindNext(rec), kNoMoreFiles);
+}
+
+// One name the lookup finds, one entry listed: other spellings of it in the same folder
+// are other entries.
+TEST_F(SearchTest, MaskWithoutWildcardsListsTheOneEntryFound) {
+  WriteBytes("A.TXT", "1");
+  WriteBytes("a.txt", "22");
+  if (std::filesystem::equivalent("A.TXT", "a.txt")) GTEST_SKIP() << "host folds letter case";
+  const struct {
+    const char* mask;
+    const char* expected;
+  } cases[] = {
+      {"A.TXT", "A.TXT"},
+      {"a.txt", "A~1.TXT"},
+      {"A~1.TXT", "A~1.TXT"},
+      {"a.TXT", "A.TXT"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Names(c.mask, kAttrArchive), c.expected) << c.mask;
+}
+
+// A host that gives the stats with the names (Windows) says itself what is hidden: a
+// leading dot hides nothing there.
+TEST_F(SearchTest, StatsGivenWithTheNamesDecideWhatIsHidden) {
+  WriteBytes(".profile", "");
+  WriteBytes("secret.txt", "");
+  Host().list_names = [](const std::string& path, HostNames* out) {
+    const int code = DefaultHostCalls().list_names(path, out);
+    out->stat.assign(out->size(), HostStat());
+    for (std::size_t i = 0; i < out->size(); ++i) {
+      out->stat[i].is_regular = true;
+      out->stat[i].hidden = out->name(i) == "secret.txt";
+    }
+    return code;
+  };
+  EXPECT_EQ(Names("*.*", kAttrArchive), "PROFIL~1");
+  EXPECT_EQ(Names("*.*", kAttrAnyFile), "PROFIL~1 SECRET.TXT");
+}
+
+TEST_F(SearchTest, AFolderThatCannotBeReadFailsTheSearch) {
+  WriteBytes("a.txt", "");
+  static int list_code;
+  Host().list_names = [](const std::string&, HostNames*) { return list_code; };
+  for (const int code : {5, 30, kHeapOverflow}) {
+    list_code = code;
+    EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));
+    EXPECT_EQ(Names("a.txt", kAttrAnyFile), "#" + std::to_string(code));
+  }
+  static int stat_code;
+  Host() = DefaultHostCalls();
+  Host().stat = [](const std::string&, HostStat*) { return stat_code; };
+  for (const int code : {5, kHeapOverflow}) {
+    stat_code = code;
+    EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));
+  }
+}
+
+}  // namespace
+}  // namespace dos

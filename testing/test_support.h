@@ -1,0 +1,87 @@
+// Helpers for the unit tests of the DOS services and the store: a scratch folder that is
+// the current directory for one test, file contents as bytes, and a guard that puts the
+// host-call table back after a test replaced entries of it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace dos::testing {
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every entry of a listing with its stat, through the host table's list_names and
+// stat_at: 0, or the code of the first call that failed. An entry that is gone (2) is
+// left out, as the search leaves it out.
+inline int ListEntries(const std::string& path, std::vector<HostDirEntry>* out) {
+  out->clear();
+  HostNames names;
+  int code = Host().list_names(path, &names);
+  for (std::size_t i = 0; code == 0 && i < names.size(); ++i) {
+    HostStat stat;
+    const int got = names.stat.empty() ? Host().stat_at(names, i, &stat) : 0;
+    if (got == kFileNotFound) continue;
+    if (got != 0)
+      code = got;
+    else
+      out->push_back(
+          HostDirEntry{std::string(names.name(i)), names.stat.empty() ? stat : names.stat[i]});
+  }
+  if (names.dir != -1) Host().close(names.dir);
+  if (code != 0) out->clear();
+  return code;
+}
+
+inline void MakeReadOnly(const std::filesystem::path& path) {
+  std::filesystem::permissions(path,
+                               std::filesystem::perms::owner_write |
+                                   std::filesystem::perms::group_write |
+                                   std::filesystem::perms::others_write,
+                               std::filesystem::perm_options::remove);
+}
+
+// A fresh folder, made the current directory for the test and removed afterwards.
+class ScratchDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = std::filesystem::current_path();
+    std::random_device seed;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("look_cat_unit_" + std::to_string(seed()) + std::to_string(seed()));
+    std::filesystem::create_directories(dir_);
+    std::filesystem::current_path(dir_);
+  }
+
+  void TearDown() override {
+    Host() = DefaultHostCalls();
+    std::filesystem::current_path(saved_cwd_);
+    std::error_code ignored;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path saved_cwd_;
+  std::filesystem::path dir_;
+};
+
+}  // namespace dos::testing
