@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_codes.h"
 #include "host/host.h"
+#include "host/host_codes.h"
 #include "testing/test_support.h"
 
 namespace dos {
