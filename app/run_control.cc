@@ -80,7 +80,7 @@ void LookCat() {
   TellStoreWhatIsRead();
   ReadRunOptions();
   WarnOfValues(run);
-  if (store_file_exists && !inistore::Store.IniLoadFailed) {
+  if (store_file_exists && !inistore::IniLoadFailed()) {
     WarnOfSections(run.RunOptions.countsec);
   }
   // The bound is taken once; the counter is wider than SectionNo so that a bound of 32767

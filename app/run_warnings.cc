@@ -31,7 +31,7 @@ void TellStoreWhatIsRead() {
   for (const OptionKey& option : kCommonKeys) common.keys.emplace_back(option.key);
   inistore::IniKnownSection numbered{std::string(kSectionPrefix), true, {}};
   for (const OptionKey& option : kSectionKeys) numbered.keys.emplace_back(option.key);
-  inistore::Store.IniKnownSections = {common, numbered};
+  inistore::SetIniKnownSections({common, numbered});
 }
 
 bool AsksForHelp(std::string_view argument) {

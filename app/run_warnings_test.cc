@@ -23,11 +23,11 @@ class RunWarningsHostTest : public dos::testing::ScratchDirTest {
     ScratchDirTest::SetUp();
     g_lines.clear();
     dos::Host().diagnostic = [](std::string_view line) { g_lines.emplace_back(line); };
-    inistore::Store = inistore::IniStoreState{};
+    inistore::ResetIniStore();
     listing::Run() = RunState{};
   }
   void TearDown() override {
-    inistore::Store = inistore::IniStoreState{};
+    inistore::ResetIniStore();
     listing::Run() = RunState{};
     dos::IOResult();
     ScratchDirTest::TearDown();

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 #include "inistore/line_list.h"
 
 namespace {

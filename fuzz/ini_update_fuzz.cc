@@ -22,7 +22,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/memory_host.h"
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 #include "inistore/line_list.h"
 
 namespace {

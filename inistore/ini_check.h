@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 
 namespace inistore {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "inistore/ini_check.h"
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 
 namespace inistore {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 
 namespace inistore {
 namespace {

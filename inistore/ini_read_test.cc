@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 #include "testing/ini_test_support.h"
 
 namespace inistore {

@@ -4,7 +4,7 @@
 // answers with a result and never ends the run.
 #include <string>
 
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 
 namespace inistore {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 #include "testing/ini_test_support.h"
 
 namespace inistore {

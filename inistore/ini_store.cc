@@ -1,9 +1,20 @@
 // The store's state, its file names and the file switch.
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
+
+#include <utility>
+#include <vector>
 
 namespace inistore {
 
 IniStoreState Store;
+
+void SetIniKnownSections(std::vector<IniKnownSection> sections) {
+  Store.IniKnownSections = std::move(sections);
+}
+
+bool IniLoadFailed() { return Store.IniLoadFailed; }
+
+void ResetIniStore() { Store = IniStoreState{}; }
 
 std::string UpperCaseStr(std::string_view text) { return dos::UpperAscii(text); }
 

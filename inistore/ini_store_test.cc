@@ -1,5 +1,5 @@
 // File names, the name part, the file switch and FileExists.
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 
 #include <gtest/gtest.h>
 

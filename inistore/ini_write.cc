@@ -1,7 +1,7 @@
 // WriteIniString: save, delete a section, delete a key, set a key.
 #include <string>
 
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 
 namespace inistore {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "inistore/ini_store.h"
+#include "inistore/ini_store_internal.h"
 #include "testing/test_support.h"
 
 namespace inistore::testing {
