@@ -1,8 +1,8 @@
 // The store's state, its file names and the file switch.
-#include "inistore/ini_store_internal.h"
-
 #include <utility>
 #include <vector>
+
+#include "inistore/ini_store_internal.h"
 
 namespace inistore {
 

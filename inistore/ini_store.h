@@ -50,7 +50,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace inistore {
 
 // The sentinel text of WriteIniString.
@@ -98,7 +97,6 @@ bool IniLoadFailed();
 // stays registered where InitIniStore put it): for tests that run the program's steps
 // more than once.
 void ResetIniStore();
-
 
 // True when an ordinary file of that name (at most 255) is found: a directory search with
 // the attribute mask 20h succeeds. Read-only files count; hidden and system files,

@@ -1,11 +1,10 @@
 // File names, the name part, the file switch and FileExists.
-#include "inistore/ini_store_internal.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "inistore/ini_store_internal.h"
 #include "testing/ini_test_support.h"
 
 namespace inistore {
