@@ -139,13 +139,6 @@ Device DeviceOf(std::string_view name) {
   return Device::kNone;
 }
 
-std::string JoinHostPath(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (!path.empty() && !IsSeparator(path.back())) path += '/';
-  path += name;
-  return path;
-}
-
 int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
   if (name.empty()) return kFileNotFound;
   HostStat stat;

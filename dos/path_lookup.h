@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/host_rules.h"
 
 namespace dos {
 
@@ -14,9 +15,6 @@ enum class Device { kNone, kNul, kCon };
 
 // NUL and CON, in any letter case and with any extension, are devices.
 Device DeviceOf(std::string_view name);
-
-// The host path `dir` joined with one more name.
-std::string JoinHostPath(const std::string& dir, std::string_view name);
 
 // Looks `name` up among the entries of the host directory `dir`; the first rule that finds
 // one wins, and within a rule the first host name in byte order: the host name exactly; a

@@ -9,6 +9,7 @@
 #include "dos/path_lookup.h"
 #include "dos/wildcard.h"
 #include "host/host.h"
+#include "host/host_rules.h"
 
 namespace dos {
 namespace {
@@ -40,15 +41,12 @@ std::size_t LastSeparator(std::string_view pattern) {
 std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
   // A host that gives the stats with the names says what is hidden itself.
   if (!names.stat.empty()) return AttributesOf(names.stat[i]);
-  std::uint8_t attr = names.name(i).front() == '.' ? kAttrHidden : 0;
-  switch (names.kind[i]) {
-    case HostEntryKind::kDirectory:
-      return attr | kAttrDirectory;
-    case HostEntryKind::kOther:
-      return attr | kAttrSystem;
-    default:
-      return attr;
-  }
+  // Without a stat, what the host classifier makes of the kind and the name: an unknown
+  // kind (a link) counts as a file until its stat says more.
+  HostFacts facts{.hidden = IsDotName(names.name(i))};
+  if (names.kind[i] == HostEntryKind::kDirectory) facts.type = HostFileType::kDirectory;
+  if (names.kind[i] == HostEntryKind::kOther) facts.type = HostFileType::kOther;
+  return AttributesOf(StatOf(facts));
 }
 
 // The snapshot of a mask without wildcards: the entry that the lookup finds, if listed.

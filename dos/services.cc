@@ -5,6 +5,7 @@
 #include "dos/dos.h"
 #include "dos/internal.h"
 #include "host/host.h"
+#include "host/host_rules.h"
 
 namespace dos {
 namespace {
@@ -43,7 +44,10 @@ void StartUp(int argc, char** argv) {
 int ParamCount() { return static_cast<int>(g_params.size()); }
 
 std::string ParamStr(int index) {
-  if (index == 0) return Host().program_path_dos();
+  if (index == 0) {
+    const std::string path = Host().program_path_host();
+    return path.empty() ? path : DosPathOf(Host().dos_drive, path);
+  }
   if (index < 0 || index > ParamCount()) return {};
   return g_params[static_cast<std::size_t>(index - 1)];
 }
@@ -53,10 +57,10 @@ std::string ParamStr(int index) {
 std::string CurrentDir() {
   PollCtrlBreak();
   std::string dir;
-  if (const int code = Host().current_dir_dos(&dir); code != 0) {
+  if (const int code = Host().current_dir_host(&dir); code != 0) {
     RunError(code, "getting the current directory");
   }
-  return dir;
+  return DosCurrentDirOf(Host().dos_drive, dir);
 }
 
 Date GetDate() {

@@ -27,37 +27,37 @@ MemoryHost::OpenFile* Handle(dos::HostHandle handle) {
   return g_host->handles[index].get();
 }
 
+// A file of the memory host: a regular file, hidden by a dot name as on POSIX.
+dos::HostStat FileStat(std::string_view name, const std::string& data) {
+  return dos::StatOf({.hidden = dos::IsDotName(name), .size = data.size()});
+}
+
 int Stat(const std::string& path, dos::HostStat* out) {
-  *out = dos::HostStat{};
   if (IsDir(path)) {
-    out->is_dir = true;
+    *out = dos::StatOf({.type = dos::HostFileType::kDirectory});
     return 0;
   }
   const auto it = g_host->files.find(path);
   if (it == g_host->files.end()) return dos::MissingEntryCode(path, kPathForm, IsDir);
-  out->is_regular = true;
-  out->hidden = path[path.rfind('/') + 1] == '.';
-  out->size = it->second->size();
+  *out = FileStat(path.substr(path.rfind('/') + 1), *it->second);
   out->file_id = reinterpret_cast<std::uintptr_t>(it->second.get());
   return 0;
 }
 
-int ListDir(const std::string& path, std::vector<dos::HostDirEntry>* out) {
+int ListEntries(const std::string& path, std::vector<dos::HostDirEntry>* out) {
   out->clear();
   if (!IsDir(path)) return dos::kPathNotFound;
   if (path == kRoot) {
     dos::HostDirEntry work;
     work.name = std::string(kWorkDir).substr(1);
-    work.stat.is_dir = true;
+    work.stat = dos::StatOf({.type = dos::HostFileType::kDirectory});
     out->push_back(work);
   }
   for (const auto& [name, data] : g_host->files) {
     if (ParentOf(name) != path) continue;
     dos::HostDirEntry entry;
     entry.name = name.substr(name.rfind('/') + 1);
-    entry.stat.is_regular = true;
-    entry.stat.hidden = entry.name.front() == '.';  // as the POSIX host marks them
-    entry.stat.size = data->size();
+    entry.stat = FileStat(entry.name, *data);
     out->push_back(std::move(entry));
   }
   return 0;
@@ -68,17 +68,16 @@ int ListNames(const std::string& path, dos::HostNames* out) {
   *out = dos::HostNames{};
   out->path = path;
   std::vector<dos::HostDirEntry> entries;
-  if (const int code = ListDir(path, &entries); code != 0) return code;
+  if (const int code = ListEntries(path, &entries); code != 0) return code;
   for (const dos::HostDirEntry& entry : entries) {
-    out->add(entry.name,
-             entry.stat.is_dir ? dos::HostEntryKind::kDirectory : dos::HostEntryKind::kRegular);
+    if (!out->add(entry.name, dos::KindOf(entry.stat))) return dos::kHeapOverflow;
     out->stat.push_back(entry.stat);
   }
   return 0;
 }
 
 int StatAt(const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
-  return Stat(names.path + "/" + std::string(names.name(i)), out);
+  return Stat(dos::JoinHostPath(names.path, names.name(i)), out);
 }
 
 int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
@@ -196,11 +195,6 @@ int CurrentDirHost(std::string* out) {
   return 0;
 }
 
-int CurrentDirDos(std::string* out) {
-  *out = "C:\\WORK";
-  return 0;
-}
-
 dos::HostHandle StdHandle(dos::HostStdHandle which) {
   return which == dos::HostStdHandle::kOutput ? MemoryHost::kConsoleHandle : -1;
 }
@@ -271,8 +265,8 @@ void InstallMemoryHost(MemoryHost* host) {
       .sync_folder = [](const std::string&) { return 0; },
       .drive_root = DriveRoot,
       .current_dir_host = CurrentDirHost,
-      .current_dir_dos = CurrentDirDos,
-      .program_path_dos = [] { return std::string("C:\\LOOK_CAT.EXE"); },
+      .dos_drive = "C:",
+      .program_path_host = [] { return std::string("/LOOK_CAT.EXE"); },
       .command_tail = [] { return std::string(); },
       .today =
           [] {

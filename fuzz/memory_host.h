@@ -21,7 +21,7 @@
 
 namespace fuzz {
 
-// The host folder that is the current directory ("C:\WORK" in DOS form).
+// The host folder that is the current directory ("C:\work" in DOS form).
 inline constexpr const char* kWorkDir = "/work";
 
 // What exit_process throws: the low byte of the run's code.

@@ -76,12 +76,15 @@ struct HostNames {
     kind.clear();
     stat.clear();
   }
-  // One more entry, without its stat.
-  void add(std::string_view entry, HostEntryKind entry_kind) {
+  // One more entry, without its stat. False, and nothing added, when its name would end
+  // beyond the 4 GiB that the 32-bit starts address: the listing then fails with 203.
+  bool add(std::string_view entry, HostEntryKind entry_kind) {
+    if (bytes.size() + entry.size() + 1 > UINT32_MAX) return false;
     start.push_back(static_cast<std::uint32_t>(bytes.size()));
     bytes.append(entry.data(), entry.size());
     bytes.push_back('\0');
     kind.push_back(entry_kind);
+    return true;
   }
   const char* c_name(std::size_t i) const { return bytes.data() + start[i]; }
   std::string_view name(std::size_t i) const {
@@ -152,9 +155,11 @@ struct HostCalls {
   // host's code when it cannot tell; nothing ever stands in for it).
   int (*drive_root)(char letter, std::string* root);
   int (*current_dir_host)(std::string* out);
-  // The current directory in DOS form (fails as current_dir_host), and the program path.
-  int (*current_dir_dos)(std::string* out);
-  std::string (*program_path_dos)();
+  // The drive that this host's paths take in DOS form (DosPathOf): "C:" for a host without
+  // drives of its own, whose root is C:\, empty for one whose paths begin with theirs.
+  std::string_view dos_drive;
+  // The program's own path on the host; empty when the host cannot tell.
+  std::string (*program_path_host)();
   // The command tail: the arguments as one text, before DOS splits it.
   std::string (*command_tail)();
   Date (*today)();

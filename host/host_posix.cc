@@ -37,9 +37,10 @@ bool FolderExists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int CodeOf(int error, Direction direction, const std::string& path) {
+int CodeOf(int error, Direction direction, const std::string& path, Sought sought) {
   switch (error) {
     case ENOENT:
+      if (sought == Sought::kFolder) return kPathNotFound;
       return MissingEntryCode(path, kPathForm, FolderExists);
     case ENOTDIR:
     case ENAMETOOLONG:
@@ -82,8 +83,8 @@ int CodeOf(int error, Direction direction, const std::string& path) {
 }  // namespace
 
 // The one place where host error numbers become DOS codes.
-int MapError(int error, Direction direction, const std::string& path) {
-  return RecordHostError(error, CodeOf(error, direction, path));
+int MapError(int error, Direction direction, const std::string& path, Sought sought) {
+  return RecordHostError(error, CodeOf(error, direction, path, sought));
 }
 
 const char* HostErrorText(int code) {
@@ -104,13 +105,14 @@ std::string g_command_tail;
 bool Retry(int error) { return error == EINTR && !CtrlBreakStops(); }
 
 HostStat StatOf(const struct stat& st, const char* name) {
-  HostStat out;
-  out.is_dir = S_ISDIR(st.st_mode);
-  out.is_regular = S_ISREG(st.st_mode);
-  out.system = !out.is_dir && !out.is_regular;
-  out.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  out.hidden = name[0] == '.';
-  out.size = out.is_regular ? static_cast<std::uint64_t>(st.st_size) : 0;
+  HostFacts facts;
+  facts.type = S_ISDIR(st.st_mode)   ? HostFileType::kDirectory
+               : S_ISREG(st.st_mode) ? HostFileType::kRegular
+                                     : HostFileType::kOther;
+  facts.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+  facts.hidden = IsDotName(name);
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  HostStat out = dos::StatOf(facts);
   out.device = static_cast<std::uint64_t>(st.st_dev);
   out.file_id = static_cast<std::uint64_t>(st.st_ino);
   out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -142,7 +144,8 @@ int NextEntry(DIR* dir, const struct dirent** entry) {
   }
 }
 
-HostEntryKind KindOf(unsigned char type) {
+// What a directory entry says of itself (d_type).
+HostEntryKind KindOfType(unsigned char type) {
   switch (type) {
     case DT_REG:
       return HostEntryKind::kRegular;
@@ -197,11 +200,10 @@ int PosixListNames(const std::string& path, HostNames* out) {
     code = NextEntry(dir, &entry);
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (out->bytes.size() + name.size() + 1 > UINT32_MAX) {
+    if (!out->add(name, KindOfType(entry->d_type))) {
       code = kHeapOverflow;
       break;
     }
-    out->add(name, KindOf(entry->d_type));
   }
   ::closedir(dir);
   if (code != 0) out->clear();
@@ -418,25 +420,18 @@ int PosixCurrentDirHost(std::string* out) {
   }
   // A folder that another process removed has no path any more: 3, as for any folder
   // that is not there.
-  return errno == ENOENT ? kPathNotFound : MapError(errno, Direction::kOther);
+  return MapError(errno, Direction::kOther, {}, posix::Sought::kFolder);
 }
 
 // The host's root is drive C:.
 constexpr std::string_view kDrive = "C:";
 
-int PosixCurrentDirDos(std::string* out) {
-  std::string host;
-  if (const int code = PosixCurrentDirHost(&host); code != 0) return code;
-  *out = DosCurrentDirOf(kDrive, host);
-  return 0;
-}
-
-std::string PosixProgramPathDos() {
+std::string PosixProgramPath() {
   std::string buffer(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
   if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
   buffer.resize(static_cast<std::size_t>(n));
-  return DosPathOf(kDrive, buffer);
+  return buffer;
 }
 
 std::string PosixCommandTail() { return g_command_tail; }
@@ -519,8 +514,8 @@ const HostCalls& DefaultHostCalls() {
       .sync_folder = PosixSyncFolder,
       .drive_root = PosixDriveRoot,
       .current_dir_host = PosixCurrentDirHost,
-      .current_dir_dos = PosixCurrentDirDos,
-      .program_path_dos = PosixProgramPathDos,
+      .dos_drive = kDrive,
+      .program_path_host = PosixProgramPath,
       .command_tail = PosixCommandTail,
       .today = PosixToday,
       .std_handle = PosixStdHandle,

@@ -42,6 +42,8 @@ TEST_F(PosixMissingEntryTest, MissingFileOrMissingDirectory) {
   const std::string here = dir().string();
   EXPECT_EQ(MapError(ENOENT, Direction::kRead, here + "/nothing"), kFileNotFound);
   EXPECT_EQ(MapError(ENOENT, Direction::kRead, here + "/nodir/nothing"), kPathNotFound);
+  // A folder the call needs (the current one, removed) is 3 wherever it was.
+  EXPECT_EQ(MapError(ENOENT, Direction::kOther, {}, Sought::kFolder), kPathNotFound);
 }
 
 TEST(PosixHostTest, FullDiskAndBrokenPipe) {

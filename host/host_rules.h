@@ -6,7 +6,39 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace dos {
+
+// ---- Entries ---------------------------------------------------------------------------
+
+// What a host tells of one entry, before the DOS rules are applied to it.
+enum class HostFileType : std::uint8_t { kRegular, kDirectory, kOther };
+struct HostFacts {
+  HostFileType type = HostFileType::kRegular;
+  bool writable = true;  // some user may write it
+  bool hidden = false;   // the host's own mark, or a dot name where the host has none
+  bool system = false;   // the host's own mark
+  std::uint64_t size = 0;
+};
+
+// The one classifier of host entries into what DOS makes of them: a directory, a regular
+// file, or a system file (anything else: a FIFO, a socket, a device; or what the host marks
+// so); read-only when nobody may write it, for every user; a size only for a regular file.
+// The entry's identity and last change are the backend's to add.
+HostStat StatOf(const HostFacts& facts);
+
+// A dot name ("." first) is hidden on a host that has no mark of its own.
+inline bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
+
+// What a listing says of an entry whose stat it gives with the names.
+HostEntryKind KindOf(const HostStat& stat);
+
+// A host path and a name in it: `name` after `dir` and a "/" (none when `dir` is empty or
+// ends in "/" or "\\"). Every host here takes "/" between folders.
+std::string JoinHostPath(std::string_view dir, std::string_view name);
+
+// ---- Error codes -------------------------------------------------------------------------
 
 // Which way the failed call moved data: DOS tells a read fault (30) from a write fault
 // (29), and a file not open for input (104) from one not open for output (105).

@@ -288,14 +288,15 @@ int Fail(Direction direction, const std::string& path = {}) {
 }
 
 HostStat StatOf(DWORD attributes, std::uint64_t size) {
-  HostStat out;
-  out.is_dir = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  out.is_regular = !out.is_dir && (attributes & FILE_ATTRIBUTE_DEVICE) == 0;
-  out.read_only = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-  out.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
-  out.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0 || (!out.is_dir && !out.is_regular);
-  out.size = out.is_regular ? size : 0;
-  return out;
+  HostFacts facts;
+  facts.type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HostFileType::kDirectory
+               : (attributes & FILE_ATTRIBUTE_DEVICE) != 0  ? HostFileType::kOther
+                                                            : HostFileType::kRegular;
+  facts.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  facts.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  facts.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  facts.size = size;
+  return dos::StatOf(facts);
 }
 
 std::uint64_t Combine(DWORD high, DWORD low) {
@@ -500,17 +501,15 @@ int ListWithStats(const std::string& path, Add add) {
     } else {
       stat = StatOf(data.dwFileAttributes, Combine(data.nFileSizeHigh, data.nFileSizeLow));
     }
-    add(name, stat);
+    if (!add(name, stat)) {
+      ::FindClose(find);
+      return kHeapOverflow;
+    }
   } while (::FindNextFileW(find, &data));
   const DWORD error = ::GetLastError();
   ::FindClose(find);
   if (error != ERROR_NO_MORE_FILES) return MapError(error, Direction::kOther, path);
   return 0;
-}
-
-HostEntryKind KindOf(const HostStat& stat) {
-  if (stat.is_dir) return HostEntryKind::kDirectory;
-  return stat.is_regular ? HostEntryKind::kRegular : HostEntryKind::kOther;
 }
 
 // The stats come with the names: stat_at is never needed for this listing.
@@ -519,8 +518,9 @@ int WinListNames(const std::string& path, HostNames* out) {
   out->dir = -1;
   out->clear();
   const int code = ListWithStats(path, [&](const std::string& name, const HostStat& stat) {
-    out->add(name, KindOf(stat));
+    if (!out->add(name, KindOf(stat))) return false;
     out->stat.push_back(stat);
+    return true;
   });
   if (code != 0) out->clear();
   return code;
@@ -540,10 +540,7 @@ unsigned WinProcessors() {
 // For a listing without stats, which this backend does not make; it allocates, so it is
 // not for the threads of a listing.
 int WinStatAt(const HostNames& names, std::size_t i, HostStat* out) {
-  std::string path = names.path;
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
-  path += names.name(i);
-  return WinStat(path, out);
+  return WinStat(JoinHostPath(names.path, names.name(i)), out);
 }
 
 HANDLE AsHandle(HostHandle handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -715,14 +712,7 @@ int WinCurrentDirHost(std::string* out) {
   }
 }
 
-int WinCurrentDirDos(std::string* out) {
-  std::string dir;
-  if (const int code = WinCurrentDirHost(&dir); code != 0) return code;
-  *out = DosCurrentDirOf({}, dir);
-  return 0;
-}
-
-std::string WinProgramPathDos() {
+std::string WinProgramPath() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
@@ -813,8 +803,8 @@ const HostCalls& DefaultHostCalls() {
       .sync_folder = WinSyncFolder,
       .drive_root = WinDriveRoot,
       .current_dir_host = WinCurrentDirHost,
-      .current_dir_dos = WinCurrentDirDos,
-      .program_path_dos = WinProgramPathDos,
+      .dos_drive = {},
+      .program_path_host = WinProgramPath,
       .command_tail = WinCommandTail,
       .today = WinToday,
       .std_handle = WinStdHandle,

@@ -134,9 +134,6 @@ int DriveRoot(char letter, std::string* root) {
 int CurrentDirHost(std::string* out) {
   return Fails("current_dir_host", "") ? g_plan.code : g_real.current_dir_host(out);
 }
-int CurrentDirDos(std::string* out) {
-  return Fails("current_dir_dos", "") ? g_plan.code : g_real.current_dir_dos(out);
-}
 
 void ExitProcess(int status) {
   if (g_plan.log != nullptr) {
@@ -185,7 +182,6 @@ long Number(const char* name) {
   host.sync_folder = SyncFolder;
   host.drive_root = DriveRoot;
   host.current_dir_host = CurrentDirHost;
-  host.current_dir_dos = CurrentDirDos;
   host.exit_process = ExitProcess;
   return true;
 }();

@@ -93,16 +93,13 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
       {"sync_folder", {4, 5, 160}},
       {"drive_root", {3}},
       {"current_dir_host", {3, 5, 203}},
-      {"current_dir_dos", {3, 5, 203}},
   };
   static const std::vector<int> kNone;
   const auto it = kCodes.find(kind);
   return it == kCodes.end() ? kNone : it->second;
 }
 
-bool IsCurrentFolderCall(const Call& call) {
-  return call.kind == "current_dir_host" || call.kind == "current_dir_dos";
-}
+bool IsCurrentFolderCall(const Call& call) { return call.kind == "current_dir_host"; }
 
 // One folder per test: ctest runs the tests of one fixture at the same time.
 fs::path ScratchRoot() {
