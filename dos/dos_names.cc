@@ -337,20 +337,6 @@ struct ViewNames {
 
 }  // namespace
 
-std::string UpperAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperAsciiChar(c);
-  return out;
-}
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
-  }
-  return true;
-}
-
 namespace {
 
 // The bytes DOS accepts in a name, one flag each: the test runs for every byte of every

@@ -80,8 +80,4 @@ std::string_view ErrorText(int code) {
   }
 }
 
-std::string Cut(std::string_view text, std::size_t limit) {
-  return std::string(text.substr(0, limit));
-}
-
 }  // namespace dos

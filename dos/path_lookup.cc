@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dos/dir_listing.h"
+#include "dos/dos.h"
 #include "dos/dos_names.h"
 #include "dos/wildcard.h"
 
@@ -242,6 +243,36 @@ int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
   }
   *host_dir = at.Text();
   return 0;
+}
+
+// Where the host answers for any spelling of a name (it ignores letter case itself), the
+// lookup gives the name as written; the folder's listing has the spelling it keeps.
+int HostNameOf(std::string_view path, std::string* name) {
+  ResolvedPath resolved;
+  if (const int code = ResolvePath(path, &resolved); code != 0) return code;
+  if (!resolved.exists || resolved.device != Device::kNone) return kFileNotFound;
+  const std::size_t slash = resolved.host_path.find_last_of("\\/");
+  const std::string found = resolved.host_path.substr(slash + 1);
+  // The names alone: no entry of the folder needs a stat for this.
+  OpenNames listed;
+  if (const int code = Host().list_names(resolved.host_dir, &listed.names); code != 0) {
+    return code;
+  }
+  const std::size_t index = ListedIndexOf(listed.names, found);
+  name->assign(index != listed.names.size() ? listed.names.name(index) : found);
+  return 0;
+}
+
+bool SameHostEntry(std::string_view a, std::string_view b) {
+  ResolvedPath first;
+  ResolvedPath second;
+  if (ResolvePath(a, &first) != 0 || ResolvePath(b, &second) != 0) return false;
+  if (!first.exists || !second.exists) return false;
+  if (first.stat.file_id != 0 && second.stat.file_id != 0) {
+    return first.stat.device == second.stat.device && first.stat.file_id == second.stat.file_id;
+  }
+  // A host that does not number its entries ignores letter case in its names.
+  return EqualIgnoringAsciiCase(first.host_path, second.host_path);
 }
 
 }  // namespace dos

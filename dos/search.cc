@@ -197,4 +197,12 @@ int FindNext(SearchRec& rec) {
   return 0;
 }
 
+bool SearchMaskRejected(std::string_view pattern) {
+  const std::size_t split = pattern.find_last_of("\\/:");
+  const std::string_view mask =
+      split == std::string_view::npos ? pattern : pattern.substr(split + 1);
+  NameTemplate unused;
+  return HasWildcards(mask) && !MakeTemplate(mask, &unused);
+}
+
 }  // namespace dos
