@@ -39,8 +39,13 @@ inline constexpr std::array<OptionKey, kCommonKeyCount> kCommonKeys = {{
     {"erase", "1", Judged::kOneOrZero, {}},     // exactly "1": a report without a block goes
     {"countsec", "1", Judged::kCount, {}},      // DIR1 up to DIRcountsec are listed
 }};
-inline constexpr std::int16_t kCountsecDefault = 1;  // kCommonKeys[kCountsec] as a number
-static_assert(kCommonKeys[kCountsec].default_text == "1");
+// The decimal digits of a default as a number, at compile time.
+constexpr std::int16_t DefaultNumber(std::string_view digits) {
+  int number = 0;
+  for (const char c : digits) number = number * 10 + (c - '0');
+  return static_cast<std::int16_t>(number);
+}
+inline constexpr std::int16_t kCountsecDefault = DefaultNumber(kCommonKeys[kCountsec].default_text);
 
 // The keys of a numbered section, in the order they are read.
 enum SectionKey { kCatalog, kOutput, kMaska, kSectionKeyCount };
