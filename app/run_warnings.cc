@@ -71,6 +71,8 @@ void NoteMissingConfig(const RunState& run) {
            "exit codes: 0 done (also with missing or empty catalogs), 100 configuration not",
            "  found, 255 Ctrl-C, any other: a run-time error of that number (2 file not",
            "  found, 3 path not found, 5 access denied, 101 disk full, 203 out of memory, ...)",
+           // One text, with the manual's place from the build.
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
            "manual: " LOOK_CAT_MANUAL " (the configuration, the reports, every exit code)",
        }) {
     dos::Note(text);

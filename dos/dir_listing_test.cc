@@ -184,8 +184,8 @@ TEST_F(ThreadedSearchTest, ManyEntriesGiveTheSameSnapshotAsTheirNamesSay) {
   constexpr std::size_t kCount = 12000;
   MakeFolder(kCount);
   std::vector<std::string_view> all(host_names_.begin(), host_names_.end());
-  all.push_back("sub");
-  all.push_back(".hidden");
+  all.emplace_back("sub");
+  all.emplace_back(".hidden");
   const std::vector<std::string> dos = MakeDosNames(all);
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < kCount; ++i) expected.push_back(dos[i] + " " + std::to_string(i % 7));
@@ -215,8 +215,8 @@ TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
   Host() = DefaultHostCalls();
   std::set<std::string> seen;
   std::vector<std::string_view> all(host_names_.begin(), host_names_.end());
-  all.push_back("sub");
-  all.push_back(".hidden");
+  all.emplace_back("sub");
+  all.emplace_back(".hidden");
   const std::vector<std::string> dos = MakeDosNames(all);
   std::set<std::string> possible;
   for (std::size_t i = 0; i < kCount; ++i) possible.insert(dos[i] + " " + std::to_string(i % 7));

@@ -84,8 +84,8 @@ void SetExitHook(ExitHook hook);
 [[noreturn]] void RunError(int code, std::string_view what = {},
                            SourceLine where = SourceLine::Current());
 
-// True once the termination sequence has begun.
-bool Terminating();
+// Whether the termination sequence has begun is Terminating() of host/host.h, where the
+// backends read it too.
 
 // ---- The standard error --------------------------------------------------------------
 //

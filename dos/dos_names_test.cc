@@ -37,6 +37,7 @@ TEST(DosNamesTest, CaseClashKeepsTheFirstInByteOrder) {
 
 TEST(DosNamesTest, NumbersCountUpAndShortenTheName) {
   std::vector<std::string> hosts;
+  hosts.reserve(12);
   for (int i = 0; i < 12; ++i) hosts.push_back("longname" + std::to_string(100 + i) + ".txt");
   const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
   EXPECT_EQ(dos[0], "LONGNA~1.TXT");
@@ -73,6 +74,7 @@ TEST(DosNamesTest, ValidShortNames) {
 
 TEST(DosNamesTest, ManyNamesWithOnePrefixStayFast) {
   std::vector<std::string> hosts;
+  hosts.reserve(50000);
   for (int i = 0; i < 50000; ++i) hosts.push_back("samepref_" + std::to_string(i) + ".dat");
   const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
   std::vector<std::string> sorted = dos;

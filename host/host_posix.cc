@@ -368,7 +368,7 @@ int PosixLockFolder(const std::string& folder, HostHandle* out) {
       ::close(fd);
       return MapError(error, Direction::kOther, folder);
     }
-    struct timespec step = {0, 10 * 1000 * 1000};
+    struct timespec step = {0, 10L * 1000 * 1000};
     ::nanosleep(&step, nullptr);
   }
 }

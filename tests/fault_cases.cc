@@ -57,8 +57,8 @@ Fixture SavingRun() {
       "Catalog=cat",       "Output=rep1.txt", "[DIR2]",      "Catalog=..\\outside",
       "Output=locked.txt", "[DIR3]",          "Catalog=cat", "Output=rep3.txt"};
   for (int section = 1; section <= 30; ++section) {
-    lines.push_back("[notes " + std::to_string(section) + "]");
-    lines.push_back("; kept as written");
+    lines.emplace_back("[notes " + std::to_string(section) + "]");
+    lines.emplace_back("; kept as written");
     for (int key = 1; key <= 8; ++key) {
       lines.push_back("key" + std::to_string(key) + "=value " + std::to_string(section * key));
     }
@@ -275,7 +275,10 @@ std::string CheckWork(const Outcome& normal, const Outcome& got, const Allowance
       continue;
     }
     if (exact_reports && made != nullptr && !SameReport(bytes, *made)) {
-      return "report " + name + " differs from the undisturbed run's:\n" + bytes;
+      std::string problem = "report " + name;
+      problem += " differs from the undisturbed run's:\n";
+      problem += bytes;
+      return problem;
     }
   }
   for (const auto& [name, bytes] : got.before) {

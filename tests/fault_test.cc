@@ -233,7 +233,7 @@ class FaultRun : public ::testing::TestWithParam<Fixture> {
                          {{"LOOK_CAT_FAULT_AT=" + std::to_string(fault.at),
                            "LOOK_CAT_FAULT_CODE=" + std::to_string(fault.code),
                            std::string("LOOK_CAT_FAULT_PERSIST=") + (persist ? "1" : "0")}});
-          const std::string problem =
+          std::string problem =
               Check(fixture(), normal_, got, AllowanceFor(fault.at, fault.code, persist));
           if (problem.empty()) return problem;
           return "call " + std::to_string(fault.at) + " (" + call.kind + " " + call.argument +
@@ -260,7 +260,7 @@ class FaultRun : public ::testing::TestWithParam<Fixture> {
           RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
                      {{"LOOK_CAT_FAULT_ALLOC_AT=" + std::to_string(i + 1),
                        std::string("LOOK_CAT_FAULT_PERSIST=") + (persist ? "1" : "0")}});
-      const std::string problem = Check(fixture(), normal_, got, {{203}});
+      std::string problem = Check(fixture(), normal_, got, {{203}});
       if (problem.empty()) return problem;
       return "allocation " + std::to_string(i + 1) + (persist ? " and later ones" : "") +
              " failed: exit " + std::to_string(got.result.exit_code) + ", " + problem +
