@@ -20,10 +20,7 @@ using testing::WriteBytes;
 HostNames MadeUpNames(std::size_t count) {
   HostNames names;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string name = "n" + std::to_string(i);
-    names.start.push_back(static_cast<std::uint32_t>(names.bytes.size()));
-    names.bytes.append(name.c_str(), name.size() + 1);
-    names.kind.push_back(HostEntryKind::kRegular);
+    names.add("n" + std::to_string(i), HostEntryKind::kRegular);
   }
   return names;
 }

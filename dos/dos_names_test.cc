@@ -72,7 +72,9 @@ TEST(DosNamesTest, ValidShortNames) {
   EXPECT_FALSE(IsValidShortName("A+B"));
 }
 
-TEST(DosNamesTest, ManyNamesWithOnePrefixStayFast) {
+// 50000 names of one prefix: every alias number is taken in turn, and the names stay
+// distinct and 8.3 (the time it takes is the benchmarks' to check).
+TEST(DosNamesTest, ManyNamesWithOnePrefixGetDistinctAliases) {
   std::vector<std::string> hosts;
   hosts.reserve(50000);
   for (int i = 0; i < 50000; ++i) hosts.push_back("samepref_" + std::to_string(i) + ".dat");

@@ -46,7 +46,7 @@ TEST_F(PosixMissingEntryTest, MissingFileOrMissingDirectory) {
   EXPECT_EQ(MapError(ENOENT, Direction::kOther, {}, Sought::kFolder), kPathNotFound);
 }
 
-TEST(PosixHostTest, FullDiskAndBrokenPipe) {
+TEST(PosixHostTest, FullDeviceIsDiskWriteError) {
   HostHandle full = -1;
   ASSERT_EQ(Host().open("/dev/full", HostOpenMode::kCreate, &full), 0);
   EXPECT_EQ(Host().write(full, "x", 1), kDiskWriteError);

@@ -13,18 +13,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "testing/file_bytes.h"
 
 namespace dos::testing {
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 // Every entry of a listing with its stat, through the host table's list_names and
 // stat_at: 0, or the code of the first call that failed. An entry that is gone (2) is

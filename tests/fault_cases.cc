@@ -6,6 +6,7 @@
 #include <set>
 #include <string_view>
 
+#include "testing/file_bytes.h"
 #include "tests/scratch.h"
 
 namespace e2e::faults {
@@ -108,11 +109,6 @@ bool IsConfigFile(const std::string& name) {
   return name == kConfig || name == kBackup || name == kTemp;
 }
 
-std::string ReadWhole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The configuration's files under their names in lower case, whatever spelling the save
 // gave them; a second spelling of one of them keeps its own name.
 std::string TreeName(const std::string& name, const Tree& tree) {
@@ -128,7 +124,7 @@ Tree ReadTree(const fs::path& folder) {
     if (entry.is_directory()) {
       tree[name + "/"] = "";
     } else {
-      tree[name] = ReadWhole(entry.path());
+      tree[name] = dos::testing::ReadBytes(entry.path());
     }
   }
   return tree;

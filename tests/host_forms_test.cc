@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/file_bytes.h"
 #include "tests/scratch.h"
 
 namespace e2e {
@@ -92,8 +93,7 @@ TEST_F(LookCatTest, ANameTheHostRefusesAsTooLongIsMissing) {
   EXPECT_EQ(result.exit_code, 3) << result.err;
   EXPECT_TRUE(EndsWithRunError(result.out, 3));
   EXPECT_NE(result.err.find("does not exist"), std::string::npos) << result.err;
-  std::ifstream in(deep / "one.txt", std::ios::binary);
-  const std::string report{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string report = dos::testing::ReadBytes(deep / "one.txt");
   const std::string heading = (">Catalog of " + Name(240, 'x') + "\\:").substr(0, 255);
   ExpectWithDate(report, "{DATE}" + Lines({heading, ""}));
 }

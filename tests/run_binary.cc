@@ -23,6 +23,8 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/file_bytes.h"
+
 namespace e2e {
 
 namespace {
@@ -39,15 +41,9 @@ void MoveFd(int fd, int target) {
   close(fd);
 }
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The state letter of /proc/PID/stat ('R' running, 'S' sleeping, ...).
 char ProcessState(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string text = dos::testing::ReadBytes("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close_paren = text.rfind(')');
   if (close_paren == std::string::npos || close_paren + 2 >= text.size()) return '?';
   return text[close_paren + 2];
@@ -221,7 +217,7 @@ RunResult Finish(Child& child) {
     close(child.err_fd);
     child.err_fd = -1;
   }
-  result.err = ReadWhole(child.err_path);
+  result.err = dos::testing::ReadBytes(child.err_path);
   std::filesystem::remove(child.err_path);
   return result;
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <thread>
 
+#include "testing/file_bytes.h"
 #include "tests/run_binary.h"
 
 namespace e2e {
@@ -82,11 +83,6 @@ HANDLE Inheritable(HANDLE handle) {
 HANDLE OpenForChild(const std::wstring& path, DWORD access, DWORD disposition) {
   return Inheritable(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
-}
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 DWORD PendingBytes(int fd) {
@@ -161,7 +157,7 @@ bool RunHostShell(const std::wstring& script, const std::filesystem::path& done)
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   std::string status;
   while (std::chrono::steady_clock::now() < deadline) {
-    status = ReadWhole(done);
+    status = dos::testing::ReadBytes(done);
     if (status.ends_with('\n')) break;
     std::this_thread::sleep_for(20ms);
   }
@@ -251,7 +247,7 @@ RunResult Finish(Child& child) {
   ::CloseHandle(process);
   Processes().erase(child.pid);
   StartedChildren().erase(child.pid);
-  result.err = ReadWhole(child.err_path);
+  result.err = dos::testing::ReadBytes(child.err_path);
   std::filesystem::remove(child.err_path);
   return result;
 }

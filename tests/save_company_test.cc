@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/file_bytes.h"
 #include "tests/scratch.h"
 
 namespace e2e {
@@ -153,8 +154,7 @@ TEST_F(SaveInCompany, LinksInThePlaceOfTheTemporaryFileAndBackupAreNeverFollowed
     if (c.kind == Case::kDangling) {
       EXPECT_FALSE(fs::exists(target));
     } else {
-      std::ifstream in(target, std::ios::binary);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside\n");
+      EXPECT_EQ(dos::testing::ReadBytes(target), "outside\n");
     }
     fs::remove(target);
   }

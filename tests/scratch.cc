@@ -8,6 +8,8 @@
 #include <iterator>
 #include <regex>
 
+#include "testing/file_bytes.h"
+
 namespace e2e {
 
 namespace fs = std::filesystem;
@@ -125,14 +127,11 @@ fs::path LookCatTest::Path(std::string_view name) const {
 void LookCatTest::Write(std::string_view name, std::string_view bytes) const {
   const fs::path path = Path(name);
   fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
+  ASSERT_TRUE(dos::testing::WriteBytes(path, bytes)) << path;
 }
 
 std::string LookCatTest::Read(std::string_view name) const {
-  std::ifstream in(Path(name), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return dos::testing::ReadBytes(Path(name));
 }
 
 bool LookCatTest::Exists(std::string_view name) const {
