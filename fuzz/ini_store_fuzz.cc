@@ -18,9 +18,9 @@
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_host.h"
 #include "inistore/ini_store_internal.h"
 #include "inistore/line_list.h"
+#include "testing/memory_host.h"
 
 namespace {
 
@@ -65,12 +65,13 @@ int LoadAndSave(std::int16_t* save_result) {
     inistore::ReadIniString("FUZZ", "common", "screen", value, "1");
     *save_result = inistore::WriteIniString("FUZZ", "NILL", "NILL", "NILL");
     return -1;
-  } catch (const fuzz::ProcessExit& exit) {
+  } catch (const dos::testing::ProcessExit& exit) {
     return exit.status;
   }
 }
 
-void CheckSavedOnce(const fuzz::MemoryHost& host, const std::string& ini, const std::string& bak) {
+void CheckSavedOnce(const dos::testing::MemoryHost& host, const std::string& ini,
+                    const std::string& bak) {
   FUZZ_CHECK(host.File("FUZZ.INI") != nullptr && *host.File("FUZZ.INI") == ini);
   FUZZ_CHECK(host.File("FUZZ.BAK") != nullptr && *host.File("FUZZ.BAK") == bak);
   FUZZ_CHECK(host.File("FUZZ.TMP") == nullptr);
@@ -82,8 +83,8 @@ void CheckSavedOnce(const fuzz::MemoryHost& host, const std::string& ini, const 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fuzz::MemoryHost host;
-  fuzz::InstallMemoryHost(&host);
+  static dos::testing::MemoryHost host;
+  dos::testing::InstallMemoryHost(&host);
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t lines = 0;
   const std::string normal = NormalForm(input, &lines);

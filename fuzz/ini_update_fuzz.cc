@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_host.h"
 #include "inistore/ini_store_internal.h"
 #include "inistore/line_list.h"
+#include "testing/memory_host.h"
 
 namespace {
 
@@ -156,8 +156,8 @@ std::string Word(FuzzedDataProvider& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  static fuzz::MemoryHost host;
-  fuzz::InstallMemoryHost(&host);
+  static dos::testing::MemoryHost host;
+  dos::testing::InstallMemoryHost(&host);
   const std::string config = input.ConsumeRandomLengthString(4096);
   host.PutFile("FUZZ.INI", config);
   dos::SetExitHook(nullptr);
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     inistore::FreeIniFile();
     inistore::ReadIniString("FUZZ", "common", "screen", value, "");
     FUZZ_CHECK(Held() == model);
-  } catch (const fuzz::ProcessExit& exit) {
+  } catch (const dos::testing::ProcessExit& exit) {
     // Only the line limit can end these runs: an update of a list of 16380 lines.
     FUZZ_CHECK(exit.status == 214);
   }

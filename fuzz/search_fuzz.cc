@@ -25,7 +25,7 @@
 #include "dos/path_lookup.h"
 #include "dos/wildcard.h"
 #include "fuzz/fuzz_check.h"
-#include "fuzz/memory_host.h"
+#include "testing/memory_host.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
 
-  static fuzz::MemoryHost host;
-  fuzz::InstallMemoryHost(&host);
+  static dos::testing::MemoryHost host;
+  dos::testing::InstallMemoryHost(&host);
   for (const std::string& name : names) host.PutFile(name, std::string(name.size() % 7, 'x'));
   dos::IOResult();
 

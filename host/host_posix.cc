@@ -329,7 +329,14 @@ int PosixRename(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return 0;
   }
-  if (errno != EINVAL && errno != ENOSYS) return MapError(errno, Direction::kOther, from);
+  if (errno != EINVAL && errno != ENOSYS) {
+    // A missing entry is the file itself when it is gone, else the target's folder: 3,
+    // as every host gives for a rename into a folder that does not exist.
+    const int error = errno;
+    struct stat st;
+    const bool from_there = error == ENOENT && ::lstat(from.c_str(), &st) == 0;
+    return MapError(error, Direction::kOther, from_there ? to : from);
+  }
   // A file system that cannot refuse to replace: a hard link never replaces either.
   if (::link(from.c_str(), to.c_str()) != 0) return MapError(errno, Direction::kOther, to);
   if (::unlink(from.c_str()) != 0) return MapError(errno, Direction::kOther, from);

@@ -1,10 +1,10 @@
-#include "fuzz/memory_host.h"
+#include "testing/memory_host.h"
 
 #include <algorithm>
 
 #include "host/host_rules.h"
 
-namespace fuzz {
+namespace dos::testing {
 namespace {
 
 MemoryHost* g_host = nullptr;
@@ -279,4 +279,4 @@ void InstallMemoryHost(MemoryHost* host) {
   };
 }
 
-}  // namespace fuzz
+}  // namespace dos::testing

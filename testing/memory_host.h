@@ -1,6 +1,6 @@
-// An in-memory host for the fuzz targets: one current folder of files held in memory
-// behind the host-call table (a name that begins with a dot is hidden, as on POSIX), so
-// that a target can search it, load and save thousands of times a second without a disk.
+// An in-memory host for the fuzz targets and the host contract test: one current folder of files
+// held in memory behind the host-call table (a name that begins with a dot is hidden, as on POSIX),
+// so that a target can search it, load and save thousands of times a second without a disk.
 //
 // The end of a run cannot end the fuzzer's process: exit_process throws ProcessExit, which
 // the target catches. Every frame it passes is plain RAII (strings, vectors, the line
@@ -19,7 +19,7 @@
 
 #include "host/host.h"
 
-namespace fuzz {
+namespace dos::testing {
 
 // The host folder that is the current directory ("C:\work" in DOS form).
 inline constexpr const char* kWorkDir = "/work";
@@ -55,4 +55,4 @@ struct MemoryHost {
 // Makes `host` the host behind dos::Host() (the table entries call into it) and empties it.
 void InstallMemoryHost(MemoryHost* host);
 
-}  // namespace fuzz
+}  // namespace dos::testing
