@@ -100,6 +100,8 @@ TEST_P(HostContractTest, StatsSayWhatAnEntryIs) {
   EXPECT_EQ(Host().close(handle), 0);
 }
 
+// A truncate below the position (after a read to the end) cuts the file there; a seek then
+// says where the next write goes.
 TEST_P(HostContractTest, ReadsWritesSeeksAndTruncates) {
   Make("f.txt", "abcdef");
   HostHandle handle = -1;

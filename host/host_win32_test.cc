@@ -242,20 +242,5 @@ TEST_F(Win32HostTest, PathsBeyondTheClassicLimit) {
   EXPECT_EQ(Host().remove(file), 0);
 }
 
-TEST_F(Win32HostTest, TruncateKeepsThePosition) {
-  dos::testing::WriteBytes(dir() / "f.txt", "abcdef");
-  HostHandle handle = -1;
-  ASSERT_EQ(Host().open(Here("f.txt"), HostOpenMode::kReadWrite, &handle), 0);
-  ASSERT_EQ(Host().seek(handle, 5), 0);
-  ASSERT_EQ(Host().truncate(handle, 3), 0);
-  std::uint64_t size = 0;
-  ASSERT_EQ(Host().file_size(handle, &size), 0);
-  EXPECT_EQ(size, 3u);
-  ASSERT_EQ(Host().seek(handle, 3), 0);
-  ASSERT_EQ(Host().write(handle, "XY", 2), 0);
-  EXPECT_EQ(Host().close(handle), 0);
-  EXPECT_EQ(dos::testing::ReadBytes(dir() / "f.txt"), "abcXY");
-}
-
 }  // namespace
 }  // namespace dos::win32
