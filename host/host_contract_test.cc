@@ -48,9 +48,11 @@ class HostContractTest : public dos::testing::ScratchDirTest,
   dos::testing::MemoryHost memory_;
 };
 
-// Which code each call gives, for the entries of a folder that holds the file "f.txt".
+// Which code each call gives, for the entries of a folder that holds the files "f.txt" and
+// "g.txt".
 TEST_P(HostContractTest, CallsGiveTheDosCodesOfTheirFailures) {
   Make("f.txt", "abc");
+  Make("g.txt", "");
   HostHandle handle = -1;
   HostStat stat;
   const struct {
@@ -59,17 +61,16 @@ TEST_P(HostContractTest, CallsGiveTheDosCodesOfTheirFailures) {
     int code;
   } cases[] = {
       {"open a missing file", Host().open(At("none.txt"), HostOpenMode::kRead, &handle), 2},
-      {"open in a missing folder", Host().open(At("nodir/x.txt"), HostOpenMode::kRead, &handle),
+      {"open in a missing folder", Host().open(At("nodir/x.txt"), HostOpenMode::kRead, &handle), 3},
+      {"create in a missing folder", Host().open(At("nodir/x.txt"), HostOpenMode::kCreate, &handle),
        3},
-      {"create in a missing folder",
-       Host().open(At("nodir/x.txt"), HostOpenMode::kCreate, &handle), 3},
       {"create new over a file", Host().open(At("f.txt"), HostOpenMode::kCreateNew, &handle), 5},
       {"open a folder to write", Host().open(base_, HostOpenMode::kCreate, &handle), 5},
       {"stat a missing file", Host().stat(At("none.txt"), &stat), 2},
       {"stat in a missing folder", Host().stat(At("nodir/x.txt"), &stat), 3},
       {"remove a missing file", Host().remove(At("none.txt")), 2},
-      {"rename a missing file", Host().rename(At("none.txt"), At("g.txt")), 2},
-      {"rename over a file", Host().rename(At("f.txt"), At("f.txt")), 5},
+      {"rename a missing file", Host().rename(At("none.txt"), At("h.txt")), 2},
+      {"rename over a file", Host().rename(At("f.txt"), At("g.txt")), 5},
       {"rename into a missing folder", Host().rename(At("f.txt"), At("nodir/g.txt")), 3},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.code) << c.what;

@@ -1,5 +1,6 @@
 // The POSIX backend of the host calls. Drive C: is the host's root; every error number is
-// turned into a DOS code by MapError alone.
+// turned into a DOS code by MapError alone (MapListedError only says first which failures
+// of a listing's stat are no failures).
 #include "host/host_posix.h"
 
 #include <dirent.h>
@@ -87,6 +88,15 @@ int MapError(int error, Direction direction, const std::string& path, Sought sou
   return RecordHostError(error, CodeOf(error, direction, path, sought));
 }
 
+// An entry that went away between readdir and fstatat, and a link that leads nowhere
+// (or round in a loop), are no entries: 2, and no failure whose words are kept. Any other
+// failure to examine one is a failure of the listing, which is never returned shorter
+// than the folder is.
+int MapListedError(int error) {
+  if (error == ENOENT || error == ELOOP) return kFileNotFound;
+  return MapError(error, Direction::kRead);
+}
+
 const char* HostErrorText(int code) {
   std::int64_t error = 0;
   return TakeHostError(code, &error) ? std::strerror(static_cast<int>(error)) : nullptr;
@@ -97,6 +107,7 @@ const char* HostErrorText(int code) {
 namespace {
 
 using posix::MapError;
+using posix::MapListedError;
 
 std::string g_command_tail;
 
@@ -126,11 +137,6 @@ int PosixStat(const std::string& path, HostStat* out) {
   *out = StatOf(st, path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
   return 0;
 }
-
-// An entry that went away between readdir and fstatat, and a link that leads nowhere
-// (or round in a loop), are not entries; any other failure to examine one is a failure of
-// the listing, which is never returned shorter than the folder is.
-bool NotAnEntry(int error) { return error == ENOENT || error == ELOOP; }
 
 // The next entry of a directory other than "." and "..": 0 with *entry null at the end, or
 // the code of a failed read.
@@ -213,8 +219,7 @@ int PosixListNames(const std::string& path, HostNames* out) {
 int PosixStatAt(const HostNames& names, std::size_t i, HostStat* out) {
   struct stat st;
   while (::fstatat(static_cast<int>(names.dir), names.c_name(i), &st, 0) != 0) {
-    if (NotAnEntry(errno)) return kFileNotFound;
-    if (!Retry(errno)) return MapError(errno, Direction::kRead);
+    if (!Retry(errno)) return MapListedError(errno);
   }
   *out = StatOf(st, names.c_name(i));
   return 0;

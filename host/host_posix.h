@@ -18,6 +18,10 @@ enum class Sought { kEntry, kFolder };
 int MapError(int error, Direction direction, const std::string& path = {},
              Sought sought = Sought::kEntry);
 
+// The code of a failed stat of an entry of a listing (stat_at): 2 for an entry that is
+// gone or a link that leads nowhere, which is no failure and is not kept; else MapError's.
+int MapListedError(int error);
+
 // The host table's error_text: the words of the error MapError recorded last.
 const char* HostErrorText(int code);
 

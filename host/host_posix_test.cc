@@ -34,6 +34,11 @@ TEST(PosixErrorMapTest, HostErrorsBecomeDosCodes) {
       {ENOMEM, Direction::kOther, kHeapOverflow},
   };
   for (const auto& c : cases) EXPECT_EQ(MapError(c.error, c.direction), c.code) << c.error;
+  // An entry of a listing that is gone, or a link to nowhere, is none; other failures stay.
+  EXPECT_EQ(MapListedError(ENOENT), kFileNotFound);
+  EXPECT_EQ(MapListedError(ELOOP), kFileNotFound);
+  EXPECT_EQ(MapListedError(EACCES), kAccessDenied);
+  EXPECT_EQ(MapListedError(EIO), kReadFault);
 }
 
 class PosixMissingEntryTest : public dos::testing::ScratchDirTest {};

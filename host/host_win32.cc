@@ -397,7 +397,7 @@ int WinStat(const std::string& path, HostStat* out) {
 // The entry itself: a link or junction is opened as a link, never followed.
 int WinStatEntry(const std::string& path, HostStat* out) {
   std::wstring wide;
-  if (!HostPath(path, &wide)) return kFileNotFound;
+  if (!HostPath(path, &wide)) return Untranslatable(Direction::kOther, path);
   const HANDLE handle = ::CreateFileW(
       wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -443,7 +443,7 @@ int WinLockFolder(const std::string& folder, HostHandle* out) {
 // The attributes that a user sets on a file: read-only, hidden, system, archive.
 int WinCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
   std::wstring wide;
-  if (!HostPath(from, &wide)) return kFileNotFound;
+  if (!HostPath(from, &wide)) return Untranslatable(Direction::kOther, from);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return Fail(Direction::kOther, from);
   *owner_kept = true;

@@ -207,6 +207,8 @@ TEST_F(Win32HostTest, BytesThatAreNoWtf8NameNothing) {
   dos::testing::WriteBytes(dir() / "x.txt", "");
   EXPECT_EQ(Host().rename(Here("x.txt"), Here(bad)), kFileNotFound);
   EXPECT_EQ(Host().stat(Here(bad + "\\x.txt"), &stat), kPathNotFound);
+  EXPECT_EQ(Host().stat_entry(Here(bad), &stat), kFileNotFound);
+  EXPECT_EQ(Host().stat_entry(Here(bad + "\\x.txt"), &stat), kPathNotFound);
   EXPECT_EQ(Host().remove(Here(bad + "\\x.txt")), kPathNotFound);
   EXPECT_EQ(dos::testing::ListEntries(Here(bad), &entries), kPathNotFound);
   HostNames names;
