@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/host_posix.h"
 #include "tests/fault_cases.h"
 #include "tests/scratch.h"
 
@@ -65,35 +67,52 @@ std::vector<Call> ReadLog(const fs::path& path, long* allocations) {
   return calls;
 }
 
-// The DOS codes that the host gives for each kind of call, as its error table maps the
-// failures it can meet there (203: no memory; 160 and 161: input/output error on a write
-// and a read; 101: disk full; 150: read-only file system).
+// The errors that the host can meet in each kind of call (no memory, an input/output
+// error, a full disk, a read-only file system, ...), and the way the call moves data;
+// the DOS codes they become are the backend's own map's (MapError), not a copy of it.
+struct HostFailures {
+  std::vector<int> errors;
+  dos::Direction direction = dos::Direction::kOther;
+  dos::posix::Sought sought = dos::posix::Sought::kEntry;
+};
+
 const std::vector<int>& PlausibleCodes(const std::string& kind) {
-  static const std::map<std::string, std::vector<int>> kCodes = {
-      {"stat", {2, 3, 5, 160, 203}},
-      {"list_names", {3, 4, 5, 161, 203}},
-      {"stat_at", {5, 161, 203}},
-      {"open_read", {2, 4, 5, 161, 203}},
-      {"open_create", {3, 4, 5, 101, 150, 203}},
-      {"open_rw", {2, 4, 5, 150, 203}},
-      {"open_new", {3, 4, 5, 101, 150, 203}},
-      {"read", {161}},
-      {"write", {101, 160}},
-      {"seek", {162}},
-      {"file_size", {162}},
-      {"truncate", {5, 160}},
-      {"sync", {101, 160}},
-      {"close", {101, 160}},
-      {"remove", {2, 5, 160}},
-      {"rename", {2, 5, 160}},
-      {"stat_entry", {2, 3, 5, 160, 203}},
-      {"stat_open", {5, 162}},
-      {"lock_folder", {4, 5, 33, 203}},
-      {"copy_mode", {2, 5, 150, 160}},
-      {"sync_folder", {4, 5, 160}},
-      {"drive_root", {3}},
-      {"current_dir_host", {3, 5, 203}},
+  using dos::Direction;
+  static const std::map<std::string, HostFailures> kFailures = {
+      {"stat", {{ENOENT, ENOTDIR, EACCES, EIO, ENOMEM}}},
+      {"list_names", {{ENOTDIR, EMFILE, EACCES, EIO, ENOMEM}, Direction::kRead}},
+      {"stat_at", {{EACCES, EIO, ENOMEM}, Direction::kRead}},
+      {"open_read", {{ENOENT, EMFILE, EACCES, EIO, ENOMEM}, Direction::kRead}},
+      {"open_create", {{ENOTDIR, EMFILE, EACCES, ENOSPC, EROFS, ENOMEM}, Direction::kWrite}},
+      {"open_rw", {{ENOENT, EMFILE, EACCES, EROFS, ENOMEM}, Direction::kWrite}},
+      {"open_new", {{ENOTDIR, EMFILE, EACCES, ENOSPC, EROFS, ENOMEM}, Direction::kWrite}},
+      {"read", {{EIO}, Direction::kRead}},
+      {"write", {{ENOSPC, EIO}, Direction::kWrite}},
+      {"seek", {{EINVAL}}},
+      {"file_size", {{EINVAL}}},
+      {"truncate", {{EACCES, EIO}, Direction::kWrite}},
+      {"sync", {{ENOSPC, EIO}, Direction::kWrite}},
+      {"close", {{ENOSPC, EIO}, Direction::kWrite}},
+      {"remove", {{ENOENT, EACCES, EIO}}},
+      {"rename", {{ENOENT, EACCES, EIO}}},
+      {"stat_entry", {{ENOENT, ENOTDIR, EACCES, EIO, ENOMEM}}},
+      {"stat_open", {{EACCES, EINVAL}}},
+      {"lock_folder", {{EMFILE, EACCES, EWOULDBLOCK, ENOMEM}}},
+      {"copy_mode", {{ENOENT, EPERM, EROFS, EIO}, Direction::kWrite}},
+      {"sync_folder", {{EMFILE, EACCES, EIO}, Direction::kWrite}},
+      {"drive_root", {{ENOTDIR}}},  // a drive the host does not have
+      {"current_dir_host",
+       {{ENOENT, EACCES, ENOMEM}, Direction::kOther, dos::posix::Sought::kFolder}},
   };
+  static const std::map<std::string, std::vector<int>> kCodes = [] {
+    std::map<std::string, std::vector<int>> codes;
+    for (const auto& [name, failures] : kFailures) {
+      for (const int error : failures.errors) {
+        codes[name].push_back(dos::posix::MapError(error, failures.direction, {}, failures.sought));
+      }
+    }
+    return codes;
+  }();
   static const std::vector<int> kNone;
   const auto it = kCodes.find(kind);
   return it == kCodes.end() ? kNone : it->second;
