@@ -139,6 +139,7 @@ TEST_P(HostContractTest, ListsEveryNameAndRenamesAndRemoves) {
   std::vector<HostDirEntry> entries;
   ASSERT_EQ(dos::testing::ListEntries(base_, &entries), 0);
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const HostDirEntry& entry : entries) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "b.txt"}));
