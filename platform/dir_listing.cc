@@ -222,6 +222,9 @@ int ReadNames(const std::string& path, HostNames* names) {
     any_gone = any_gone || gone[k] != 0;
     if (gone[k] == 0) names->kind[unknown[k]] = KindOf(stats[k]);
   }
+  // Where every entry has been examined (a file system that gives no kinds), what its stat
+  // said is kept: the search does not examine it a second time.
+  if (unknown.size() == names->size()) names->stat = std::move(stats);
   if (any_gone) Compact(names, drop);
   return 0;
 }

@@ -22,7 +22,9 @@ struct OpenNames {
 
 // The entries of `path` by name (list_names), every one of them an entry: those whose
 // kind only a stat can tell are examined, and the ones that are none (gone, or a link to
-// nowhere) left out. Returns 0 or the listing's code; ends the run on Ctrl-C.
+// nowhere) left out. When every entry had to be examined, their stats are kept in
+// names->stat, as from a host that gives them with the names. Returns 0 or the listing's
+// code; ends the run on Ctrl-C.
 int ReadNames(const std::string& path, HostNames* names);
 
 // How many threads to stat `count` entries on: one for a small folder, never more than the

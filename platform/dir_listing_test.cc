@@ -199,6 +199,41 @@ TEST_F(ThreadedSearchTest, ManyEntriesGiveTheSameSnapshotAsTheirNamesSay) {
   EXPECT_EQ(Listed("*.*", kAttrDirectory | kAttrHidden).size(), kCount + 2);
 }
 
+std::atomic<std::size_t> g_stat_calls{0};
+
+// A file system that gives no entry kinds with the names (sshfs, some xfs): each entry is
+// examined once per search, and the search finds what it finds where the kinds are given.
+TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
+  constexpr std::size_t kCount = 12000;
+  MakeFolder(kCount);
+  const struct {
+    const char* pattern;
+    std::uint8_t attr;
+  } cases[] = {
+      {"*.*", kAttrArchive},
+      {"f*.*", kAttrArchive},
+      {"*.*", kAttrDirectory | kAttrHidden},
+      {"sub", kAttrDirectory},
+  };
+  for (const auto& c : cases) {
+    Host() = DefaultHostCalls();
+    const std::vector<std::string> known = Listed(c.pattern, c.attr);
+    Host().list_names = [](const std::string& path, HostNames* out) {
+      const int code = DefaultHostCalls().list_names(path, out);
+      std::fill(out->kind.begin(), out->kind.end(), HostEntryKind::kUnknown);
+      return code;
+    };
+    Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+      ++g_stat_calls;
+      return DefaultHostCalls().stat_at(names, i, out);
+    };
+    g_stat_calls = 0;
+    EXPECT_EQ(Listed(c.pattern, c.attr), known) << c.pattern;
+    // The files, the folder, the hidden file and the link to nowhere.
+    EXPECT_EQ(g_stat_calls, kCount + 3) << c.pattern;
+  }
+}
+
 // Another process creates and removes entries while the folder is being examined: no
 // entry comes twice, none that was not listed comes, and each has its own size.
 TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
