@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/dos.h"
 #include "platform/dos_names.h"
@@ -96,6 +99,62 @@ TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
         }
       }
     }
+  }
+}
+
+// Calls of stat_at at work at once, the most seen from entry kLate on.
+constexpr std::size_t kLate = 8000;
+std::atomic<int> g_at_work{0};
+std::atomic<int> g_most_late{0};
+std::mutex g_one_at_a_time;
+
+void Seen(const HostNames& names, std::size_t i, int at_work) {
+  if (IndexOf(names, i) < kLate) return;
+  int most = g_most_late.load();
+  while (at_work > most && !g_most_late.compare_exchange_weak(most, at_work)) {
+  }
+}
+
+int SlowStat(const HostNames& names, std::size_t i, HostStat* out) {
+  Seen(names, i, ++g_at_work);
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  out->is_regular = true;
+  --g_at_work;
+  return 0;
+}
+
+// A file system that examines one entry at a time, however many ask.
+int TurnTakingStat(const HostNames& names, std::size_t i, HostStat* out) {
+  Seen(names, i, ++g_at_work);
+  {
+    const std::lock_guard<std::mutex> lock(g_one_at_a_time);
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+  }
+  out->is_regular = true;
+  --g_at_work;
+  return 0;
+}
+
+// Threads are added while they make the work faster, and dropped when they do not: on a
+// host whose stats take turns the work goes back to one thread (two at most, should one
+// window be slowed by the machine), where independent stats keep many.
+TEST_F(StatEntriesTest, ThreadsOnlyWhereTheyPay) {
+  const HostNames names = MadeUpNames(14000);
+  const std::vector<std::uint32_t> which = All(names.size());
+  const struct {
+    int (*stat_at)(const HostNames&, std::size_t, HostStat*);
+    int fewest;
+    int most;
+  } cases[] = {{TurnTakingStat, 1, 2}, {SlowStat, 3, 8}};
+  for (const auto& c : cases) {
+    Host().stat_at = c.stat_at;
+    g_most_late = 0;
+    std::vector<HostStat> stats;
+    std::vector<std::uint8_t> gone;
+    EXPECT_EQ(StatEntries(names, which, 8, &stats, &gone), 0);
+    EXPECT_GE(g_most_late, c.fewest);
+    EXPECT_LE(g_most_late, c.most);
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), 0), 14000);
   }
 }
 

@@ -12,16 +12,6 @@
 namespace dos {
 namespace {
 
-std::uint8_t AttributesOf(const HostStat& stat) {
-  std::uint8_t attr = 0;
-  if (stat.read_only) attr |= kAttrReadOnly;
-  if (stat.hidden) attr |= kAttrHidden;
-  if (stat.system) attr |= kAttrSystem;
-  if (stat.is_dir) attr |= kAttrDirectory;
-  if (stat.is_regular) attr |= kAttrArchive;
-  return attr;
-}
-
 // Hidden, system and directory entries come only when their bit is in the mask;
 // read-only and archive never restrict.
 bool Admitted(std::uint8_t entry_attr, std::uint8_t mask) {
@@ -135,12 +125,12 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
   snapshot->reserve(order.size());
   for (const SortKey& key : order) {
     const std::size_t k = key.position;
-    if (with_threads && run.gone[k] != 0) continue;
-    const HostStat& stat = with_threads ? run.stats[k] : names.stat[which[k]];
     // The entry may have changed since it was listed: its stat decides.
-    const std::uint8_t entry_attr = AttributesOf(stat);
-    if (!Admitted(entry_attr, attr)) continue;
-    snapshot->push_back(FoundEntry{NameOf(key), stat.size, entry_attr});
+    const std::uint8_t entry_attr =
+        with_threads ? run.attrs[k] : AttributesOf(names.stat[which[k]]);
+    if (entry_attr == kGoneEntry || !Admitted(entry_attr, attr)) continue;
+    const std::uint64_t size = with_threads ? run.sizes[k] : names.stat[which[k]].size;
+    snapshot->push_back(FoundEntry{NameOf(key), size, entry_attr});
   }
   return 0;
 }
