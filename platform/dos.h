@@ -244,6 +244,10 @@ char ReadChar(TextFile& file);
 // True at the physical end of the file and before its first Ctrl-Z, which it does not
 // consume. Not open for input: 104 (and true).
 bool AtEof(TextFile& file);
+// Of the bytes an input file's buffer already holds, takes the lines that are nothing but
+// CRs before their LF, as reading them byte by byte would, and returns how many. No host
+// call is made: the lines past the buffer are left for the next one.
+std::size_t SkipEmptyBufferedLines(TextFile& file);
 
 // Function 3Eh: writes what the buffer holds and closes the file; the standard files stay
 // open. Not open: 103.
