@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 // ask, as a cold xfs or a FUSE folder just mounted do).
 struct StatRun::Job {
   const HostNames* names;
-  const std::uint32_t* which;
+  const std::uint32_t* which;  // null: every entry, in order
   std::size_t count;
   std::uint8_t* attrs;
   std::uint64_t* sizes;  // null when the whole stats are kept
@@ -176,7 +176,7 @@ void Measure(StatJob& job, std::size_t examined) {
 
 void Examine(StatJob& job, std::size_t k) {
   HostStat stat;
-  const int code = Host().stat_at(*job.names, job.which[k], &stat);
+  const int code = Host().stat_at(*job.names, job.which != nullptr ? job.which[k] : k, &stat);
   if (code == 0) {
     job.attrs[k] = AttributesOf(stat);
     if (job.sizes != nullptr) job.sizes[k] = stat.size;
@@ -271,18 +271,18 @@ unsigned StatThreads(std::size_t count) {
 
 namespace {
 
-void Start(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+void Start(const HostNames& names, const std::uint32_t* which, std::size_t count, unsigned threads,
            bool whole, StatRun* run) {
-  run->attrs.assign(which.size(), 0);
+  run->attrs.assign(count, 0);
   if (whole) {
-    run->stats.assign(which.size(), HostStat());
+    run->stats.assign(count, HostStat());
   } else {
-    run->sizes.assign(which.size(), 0);
+    run->sizes.assign(count, 0);
   }
   auto job = std::make_unique<StatJob>();
   job->names = &names;
-  job->which = which.data();
-  job->count = which.size();
+  job->which = which;
+  job->count = count;
   job->attrs = run->attrs.data();
   job->sizes = whole ? nullptr : run->sizes.data();
   job->stats = whole ? run->stats.data() : nullptr;
@@ -310,7 +310,11 @@ void Start(const HostNames& names, const std::vector<std::uint32_t>& which, unsi
 
 void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
                 StatRun* run) {
-  Start(names, which, threads, false, run);
+  Start(names, which.data(), which.size(), threads, false, run);
+}
+
+void StartStats(const HostNames& names, unsigned threads, StatRun* run) {
+  Start(names, nullptr, names.size(), threads, false, run);
 }
 
 StatRun::StatRun() = default;
@@ -337,7 +341,7 @@ int FinishStats(StatRun* run) {
 int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
                 std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone) {
   StatRun run;
-  Start(names, which, threads, true, &run);
+  Start(names, which.data(), which.size(), threads, true, &run);
   const int code = FinishStats(&run);
   *stats = std::move(run.stats);
   gone->resize(run.attrs.size());

@@ -59,6 +59,8 @@ constexpr std::uint8_t kGoneEntry = 0xFF;
 // the calling thread before FinishStats ends the run with 203 only after the threads end.
 void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
                 StatRun* run);
+// The same for every entry of `names`, in order (which[k] is k).
+void StartStats(const HostNames& names, unsigned threads, StatRun* run);
 // The calling thread takes its share, then waits for the others. Returns 0 or the code of
 // the first failing entry in the order of `which`, whatever the number of threads; the
 // stats are then incomplete. Every thread has ended when it returns; then a recorded

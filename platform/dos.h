@@ -161,9 +161,10 @@ inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kAttrAnyFile = 0x27;  // every file, no directory
 
+// The size first: the name and the attributes share its alignment (24 bytes, not 32).
 struct FoundEntry {
-  std::array<char, 12> name;  // DOS name, upper case, 8.3 form, padded with '\0'
   std::uint64_t size = 0;
+  std::array<char, 12> name;  // DOS name, upper case, 8.3 form, padded with '\0'
   std::uint8_t attr = 0;
 };
 
