@@ -23,8 +23,10 @@ constexpr unsigned kMaxThreads = 8;
 constexpr std::uint64_t kNoFailure = ~std::uint64_t{0};
 // Entries examined per working thread to measure the pace of one number of threads.
 constexpr std::size_t kWindowPerThread = 2 * kChunk;
-// How much faster twice the threads must go for the doubling to be kept.
-constexpr double kGain = 1.25;
+// How much faster twice the threads must go for the doubling to be kept: where the stats
+// take turns, two threads go no faster than one, and on a loaded machine eight still go
+// some 1.2 times as fast as four.
+constexpr double kGain = 1.1;
 // Every thread may work: the work is over, or it has failed.
 constexpr unsigned kEveryone = ~0u;
 
