@@ -115,9 +115,17 @@ void Seen(const HostNames& names, std::size_t i, int at_work) {
   }
 }
 
+// 20 microseconds of waiting for the disk; where the host's sleep is coarser and returns
+// at once, the rest is waited for by looking at the clock.
+void WaitForTheDisk() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
 int SlowStat(const HostNames& names, std::size_t i, HostStat* out) {
   Seen(names, i, ++g_at_work);
-  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  WaitForTheDisk();
   out->is_regular = true;
   --g_at_work;
   return 0;
@@ -128,7 +136,7 @@ int TurnTakingStat(const HostNames& names, std::size_t i, HostStat* out) {
   Seen(names, i, ++g_at_work);
   {
     const std::lock_guard<std::mutex> lock(g_one_at_a_time);
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    WaitForTheDisk();
   }
   out->is_regular = true;
   --g_at_work;
