@@ -23,10 +23,6 @@ constexpr unsigned kMaxThreads = 8;
 constexpr std::uint64_t kNoFailure = ~std::uint64_t{0};
 // Entries examined per working thread to measure the pace of one number of threads.
 constexpr std::size_t kWindowPerThread = 2 * kChunk;
-// Windows at the best number before a doubling that did not pay is tried again, doubled
-// at each try that does not pay either: a pace measured in one window of a cold cache may
-// have met a slow stretch of the disk.
-constexpr unsigned kRetryWindows = 4;
 // How much faster twice the threads must go for the doubling to be kept: where the stats
 // take turns, two threads go no faster than one, and on a loaded machine eight still go
 // some 1.2 times as fast as four.
@@ -46,8 +42,7 @@ using Clock = std::chrono::steady_clock;
 // thread works first; each window of entries then measures the pace of the threads
 // allowed, which are doubled while the pace grows with them and dropped back to the best
 // number when it does not (a file system that examines one entry at a time, however many
-// ask, as a cold xfs or a FUSE folder just mounted do); the doubling is tried again later,
-// less and less often.
+// ask, as a cold xfs or a FUSE folder just mounted do).
 struct StatRun::Job {
   const HostNames* names;
   const std::uint32_t* which;  // null: every entry, in order
@@ -81,9 +76,6 @@ struct StatRun::Job {
   std::size_t window_done = 0;
   double best_pace = 0;
   unsigned best_level = 1;
-  // Windows until the doubling that did not pay is tried again, and how often it did not.
-  unsigned retry_in = 0;
-  unsigned retries = 0;
 };
 
 namespace {
@@ -147,7 +139,7 @@ void RecordFailure(StatJob& job, std::size_t k, int code) {
 
 // Closes the window being measured once enough entries are done: the first window only
 // starts the clock; each later one keeps the doubling of the threads that paid, or goes
-// back to the best number, to try the doubling again some windows later.
+// back to the best number and stays there.
 void Measure(StatJob& job, std::size_t examined) {
   if (job.settled.load(std::memory_order_relaxed)) return;
   const std::size_t done = job.done.fetch_add(examined, std::memory_order_relaxed) + examined;
@@ -164,11 +156,7 @@ void Measure(StatJob& job, std::size_t examined) {
   } else {
     const double seconds = std::chrono::duration<double>(now - job.window_start).count();
     const double pace = static_cast<double>(done - job.window_done) / std::max(seconds, 1e-9);
-    if (job.retry_in > 0) {
-      // Back at the best number: its pace of now is the one the next doubling must beat.
-      job.best_pace = pace;
-      if (--job.retry_in == 0) next_level = std::min(2 * level, slots);
-    } else if (job.best_pace == 0 || pace >= kGain * job.best_pace) {
+    if (job.best_pace == 0 || pace >= kGain * job.best_pace) {
       job.best_pace = pace;
       job.best_level = level;
       if (level >= slots) {
@@ -178,8 +166,7 @@ void Measure(StatJob& job, std::size_t examined) {
       }
     } else {
       next_level = job.best_level;
-      job.retry_in = kRetryWindows << std::min(job.retries, 16u);
-      ++job.retries;
+      job.settled.store(true);
     }
   }
   if (next_level != level) Allow(job, level, next_level);
