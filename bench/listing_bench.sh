@@ -26,6 +26,19 @@
 # /tmp; put it on the disk you want to measure). Needs hyperfine, taskset, /usr/bin/time
 # and python3 (Debian packages hyperfine, util-linux, time, python3). Run it by hand; CI
 # does not.
+#
+# FSES (default "scratch") lists the file systems to measure on, each row naming its own:
+#   scratch  the folder under SCRATCH;
+#   xfs, btrfs  a file system made for the run in a 4 GiB loop file under SCRATCH (root,
+#          losetup; mkfs.xfs from xfsprogs, mkfs.btrfs from btrfs-progs);
+#   sshfs  the scratch folder mounted over the loopback by sshfs (openssh-server and sshfs):
+#          an sshd of the run's own on a port of its own bound to 127.0.0.1, with a key made
+#          for the run, stopped by its PID at the end.
+# A file system the host cannot give (no root, no FUSE, a tool missing) is skipped with a
+# line that says why. CACHES (default "warm") lists the states of the caches before each
+# timed run: warm (as the previous run left them), cold (caches dropped before each run,
+# root only; a loop file system is also mounted again) and fresh (sshfs only: mounted
+# again before each run, the first listing a user makes of it).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +50,8 @@ runs=${RUNS:-5}
 read -r -a modes <<< "${MODES:-free 2core pinned}"
 read -r -a kinds <<< "${KINDS:-short alias}"
 baseline=${BASELINE:-}
+read -r -a fses <<< "${FSES:-scratch}"
+read -r -a caches <<< "${CACHES:-warm}"
 
 for tool in hyperfine taskset /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "listing_bench: $tool is missing" >&2; exit 1; }
@@ -46,7 +61,17 @@ done
 
 # Short folder names: the tool sees only the first characters of a search pattern.
 scratch=$(mktemp -d "${SCRATCH:-/tmp}/lcbench.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+loop_dev=""
+sshd_pid=""
+mounted=()
+cleanup() {
+  local m
+  for m in "${mounted[@]}"; do umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; done
+  [ -z "$loop_dev" ] || losetup -d "$loop_dev" 2>/dev/null || true
+  [ -z "$sshd_pid" ] || kill "$sshd_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 pin_of() {
   case "$1" in
@@ -68,40 +93,160 @@ make_catalog() {  # folder, kind, count
     > "$1/bench.ini"
 }
 
-printf '%-8s %-6s %-7s %9s %9s %9s %9s %9s %9s %6s %8s %9s %8s\n' files names cpus \
-  look_med look_min look_max find_med find_min find_max ratio ns/file peak_KiB B/file
-for count in "${counts[@]}"; do
-  for kind in "${kinds[@]}"; do
-    dir="$scratch/$kind$count"
-    make_catalog "$dir" "$kind" "$count"
-    if [ -n "$baseline" ]; then
-      (cd "$dir" && "$baseline" bench.ini > /dev/null && mv out.txt before.txt)
-    fi
-    for mode in "${modes[@]}"; do
-      pin=$(pin_of "$mode")
-      json="$scratch/$kind$count-$mode.json"
-      (cd "$dir" && hyperfine --style none --warmup 1 --runs "$runs" --export-json "$json" \
-        -n look_cat "$pin'$look_cat' bench.ini > /dev/null" \
-        -n find "${pin}find cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt") > /dev/null
+# ---- The file systems ----------------------------------------------------------------
+# fs_ready FS: 0 when FS can be measured here (made and mounted on first use), else a line
+# on the standard error that says why not. fs_root FS: where its catalogs are made; fs_view
+# FS: where they are listed (the sshfs mount of the same folder).
+sshfs_port=""
+sshfs_key=""
 
-      lines=$(grep -c 'byte' "$dir/out.txt")
-      [ "$lines" -eq "$count" ] || { echo "listing_bench: $lines entries, not $count" >&2; exit 1; }
+fs_root() {
+  case "$1" in
+    scratch) echo "$scratch/scratch" ;;
+    xfs | btrfs) echo "$scratch/$1" ;;
+    sshfs) echo "$scratch/sshfs-backing" ;;
+  esac
+}
+
+fs_view() {
+  case "$1" in
+    sshfs) echo "$scratch/sshfs" ;;
+    *) fs_root "$1" ;;
+  esac
+}
+
+skip() { echo "listing_bench: $1 skipped: $2" >&2; return 1; }
+
+sshfs_command() {
+  echo "sshfs -p $sshfs_port -o IdentityFile=$sshfs_key,StrictHostKeyChecking=no" \
+    "-o UserKnownHostsFile=/dev/null,LogLevel=ERROR $(id -un)@127.0.0.1:$(fs_root sshfs)" \
+    "$(fs_view sshfs)"
+}
+
+fs_ready() {
+  local fs=$1 root
+  root=$(fs_root "$fs")
+  [ ! -d "$root" ] || return 0
+  case "$fs" in
+    scratch) mkdir -p "$root" ;;
+    xfs | btrfs)
+      [ "$(id -u)" -eq 0 ] || { skip "$fs" "needs root (losetup, mount)"; return 1; }
+      command -v "mkfs.$fs" >/dev/null || { skip "$fs" "no mkfs.$fs"; return 1; }
+      [ -z "$loop_dev" ] || umount_loop
+      truncate -s 4G "$scratch/$fs.img"
+      "mkfs.$fs" -q "$scratch/$fs.img" >/dev/null 2>&1 || "mkfs.$fs" -f "$scratch/$fs.img" >/dev/null
+      loop_dev=$(losetup -f --show "$scratch/$fs.img") || { skip "$fs" "no loop device"; return 1; }
+      mkdir -p "$root"
+      mount "$loop_dev" "$root" || { skip "$fs" "mount failed"; return 1; }
+      mounted+=("$root")
+      ;;
+    sshfs)
+      [ -e /dev/fuse ] || { skip sshfs "no FUSE (/dev/fuse)"; return 1; }
+      command -v sshfs >/dev/null || { skip sshfs "no sshfs"; return 1; }
+      [ -x /usr/sbin/sshd ] || { skip sshfs "no sshd (openssh-server)"; return 1; }
+      mkdir -p "$root" "$(fs_view sshfs)" "$scratch/ssh"
+      sshfs_key="$scratch/ssh/key"
+      ssh-keygen -q -t ed25519 -N '' -f "$sshfs_key"
+      ssh-keygen -q -t ed25519 -N '' -f "$scratch/ssh/host_key"
+      sshfs_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+      cat > "$scratch/ssh/sshd_config" <<CONF
+ListenAddress 127.0.0.1
+Port $sshfs_port
+HostKey $scratch/ssh/host_key
+AuthorizedKeysFile $sshfs_key.pub
+PasswordAuthentication no
+PermitRootLogin prohibit-password
+StrictModes no
+PidFile $scratch/ssh/sshd.pid
+Subsystem sftp internal-sftp
+CONF
+      mkdir -p /run/sshd
+      /usr/sbin/sshd -f "$scratch/ssh/sshd_config" -D -e 2> "$scratch/ssh/sshd.log" &
+      sshd_pid=$!
+      sleep 1
+      $(sshfs_command) || { skip sshfs "the mount failed"; return 1; }
+      mounted+=("$(fs_view sshfs)")
+      ;;
+    *) echo "listing_bench: unknown file system $fs" >&2; exit 1 ;;
+  esac
+}
+
+umount_loop() {
+  local m
+  for m in "$scratch/xfs" "$scratch/btrfs"; do
+    mountpoint -q "$m" && umount "$m"
+    rm -rf "$m"
+  done
+  losetup -d "$loop_dev"
+  loop_dev=""
+  rm -f "$scratch"/*.img
+}
+
+# The command hyperfine runs before each timed run for a state of the caches; "" for warm.
+prepare_for() {  # fs, cache
+  case "$2" in
+    warm) echo "" ;;
+    cold)
+      [ "$(id -u)" -eq 0 ] || { skip "$1 cold" "dropping caches needs root"; return 1; }
+      case "$1" in
+        xfs | btrfs)
+          echo "sync; umount $(fs_root "$1") && mount $loop_dev $(fs_root "$1"); echo 3 > /proc/sys/vm/drop_caches" ;;
+        sshfs) echo "umount $(fs_view sshfs); sync; echo 3 > /proc/sys/vm/drop_caches; $(sshfs_command)" ;;
+        *) echo "sync; echo 3 > /proc/sys/vm/drop_caches" ;;
+      esac
+      ;;
+    fresh)
+      [ "$1" = sshfs ] || { skip "$1 fresh" "only sshfs is mounted afresh"; return 1; }
+      echo "umount $(fs_view sshfs); $(sshfs_command)"
+      ;;
+    *) echo "listing_bench: unknown cache state $2" >&2; exit 1 ;;
+  esac
+}
+
+printf '%-7s %-5s %-8s %-6s %-7s %9s %9s %9s %9s %9s %9s %6s %8s %9s %8s\n' fs cache files names \
+  cpus look_med look_min look_max find_med find_min find_max ratio ns/file peak_KiB B/file
+for fs in "${fses[@]}"; do
+  fs_ready "$fs" || continue
+  for count in "${counts[@]}"; do
+    for kind in "${kinds[@]}"; do
+      make_catalog "$(fs_root "$fs")/$kind$count" "$kind" "$count"
+      dir="$(fs_view "$fs")/$kind$count"
       if [ -n "$baseline" ]; then
-        cmp "$dir/before.txt" "$dir/out.txt" || { echo "listing_bench: reports differ" >&2; exit 1; }
+        (cd "$dir" && "$baseline" bench.ini > /dev/null && mv out.txt "$scratch/before.txt")
       fi
-      # shellcheck disable=SC2086
-      peak=$(cd "$dir" && $pin /usr/bin/time -f '%M' "$look_cat" bench.ini 2>&1 >/dev/null | tail -n 1)
-      python3 - "$json" "$count" "$kind" "$mode" "$peak" <<'EOF'
+      for cache in "${caches[@]}"; do
+        prepare=$(prepare_for "$fs" "$cache") || continue
+        for mode in "${modes[@]}"; do
+          pin=$(pin_of "$mode")
+          json="$scratch/run.json"
+          prep=()
+          [ -z "$prepare" ] || prep=(--prepare "$prepare")
+          # The commands run in $dir: a remount under it would leave them in the old mount.
+          (cd "$scratch" && hyperfine --style none --warmup 1 --runs "$runs" "${prep[@]}" \
+            --export-json "$json" \
+            -n look_cat "cd '$dir' && $pin'$look_cat' bench.ini > /dev/null" \
+            -n find "cd '$dir' && ${pin}find cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt") > /dev/null
+
+          lines=$(grep -c 'byte' "$dir/out.txt")
+          [ "$lines" -eq "$count" ] || { echo "listing_bench: $lines entries, not $count" >&2; exit 1; }
+          if [ -n "$baseline" ]; then
+            cmp "$scratch/before.txt" "$dir/out.txt" || { echo "listing_bench: reports differ" >&2; exit 1; }
+          fi
+          # shellcheck disable=SC2086
+          peak=$(cd "$dir" && $pin /usr/bin/time -f '%M' "$look_cat" bench.ini 2>&1 >/dev/null | tail -n 1)
+          python3 - "$json" "$count" "$kind" "$mode" "$peak" "$fs" "$cache" <<'PY'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 n, kind, mode, peak = int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
 look, find = results[0]["times"], results[1]["times"]
 lm, fm = statistics.median(look), statistics.median(find)
-print("%-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %8.0f %9d %8.0f" % (
-    n, kind, mode, lm, min(look), max(look), fm, min(find), max(find), lm / fm,
-    lm / n * 1e9, peak, peak * 1024 / n))
-EOF
+print("%-7s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %8.0f %9d %8.0f" % (
+    sys.argv[6], sys.argv[7], n, kind, mode, lm, min(look), max(look), fm, min(find), max(find),
+    lm / fm, lm / n * 1e9, peak, peak * 1024 / n))
+PY
+        done
+      done
+      rm -rf "$(fs_root "$fs")/$kind$count"
     done
-    rm -rf "$dir"
   done
 done

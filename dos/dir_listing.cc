@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -19,17 +22,35 @@ constexpr std::size_t kChunk = 256;
 constexpr std::size_t kEntriesPerThread = 4096;
 constexpr unsigned kMaxThreads = 8;
 constexpr std::uint64_t kNoFailure = ~std::uint64_t{0};
+// Entries examined per working thread to measure the pace of one number of threads.
+constexpr std::size_t kWindowPerThread = 2 * kChunk;
+// How much faster twice the threads must go for the doubling to be kept: where the stats
+// take turns, two threads go no faster than one, and on a loaded machine eight still go
+// some 1.2 times as fast as four.
+constexpr double kGain = 1.1;
+// Every thread may work: the work is over, or it has failed.
+constexpr unsigned kEveryone = ~0u;
+
+using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
 // Shared by the threads of one run. The workers only record: the calling thread decides
 // what a failure means once they have all ended.
+//
+// The threads are started at once, but work only as their number pays: each has a slot
+// (the calling thread the last one), and only the slots below `allowed` take chunks. One
+// thread works first; each window of entries then measures the pace of the threads
+// allowed, which are doubled while the pace grows with them and dropped back to the best
+// number when it does not (a file system that examines one entry at a time, however many
+// ask, as a cold xfs or a FUSE folder just mounted do).
 struct StatRun::Job {
   const HostNames* names;
-  const std::uint32_t* which;
+  const std::uint32_t* which;  // null: every entry, in order
   std::size_t count;
-  HostStat* stats;
-  std::uint8_t* gone;
+  std::uint8_t* attrs;
+  std::uint64_t* sizes;  // null when the whole stats are kept
+  HostStat* stats;       // null when only the attributes and sizes are kept
   std::atomic<std::size_t> next{0};
   // The smallest failing position and its code, as (position << 16) | code.
   std::atomic<std::uint64_t> failure{kNoFailure};
@@ -37,6 +58,25 @@ struct StatRun::Job {
   std::size_t started = 0;
   int start_code = 0;
   std::new_handler previous_handler = nullptr;
+
+  // The slots that may take chunks; kEveryone once the work is over. Raised and lowered
+  // under `mutex`, which `wake` goes with, for the slots that wait for their turn.
+  std::atomic<unsigned> allowed{1};
+  std::atomic<unsigned> slots{1};  // the threads that may work, the calling one included
+  std::atomic<unsigned> next_slot{0};
+  std::atomic<bool> settled{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  // Entries examined, and the count that ends the window being measured.
+  std::atomic<std::size_t> done{0};
+  std::atomic<std::size_t> window_end{kChunk};
+  // Taken by the one thread that closes a window; what follows is its own meanwhile.
+  std::atomic<bool> deciding{false};
+  bool measuring = false;
+  Clock::time_point window_start;
+  std::size_t window_done = 0;
+  double best_pace = 0;
+  unsigned best_level = 1;
 };
 
 namespace {
@@ -46,17 +86,42 @@ using StatJob = StatRun::Job;
 // The run whose threads are at work, for the new handler below.
 StatRun::Job* g_running = nullptr;
 
+// Lets every slot go on, to find the work over and end.
+void Release(StatJob& job) {
+  {
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    job.allowed.store(kEveryone);
+  }
+  job.wake.notify_all();
+}
+
+// The threads allowed become `level`, unless the work is over.
+void Allow(StatJob& job, unsigned from, unsigned level) {
+  {
+    const std::lock_guard<std::mutex> lock(job.mutex);
+    if (job.allowed.load() != from) return;
+    job.allowed.store(level);
+  }
+  job.wake.notify_all();
+}
+
 void JoinAll(StatJob& job) {
   for (std::size_t i = 0; i < job.started; ++i) job.threads[i].join();
   job.started = 0;
+}
+
+// Stops the work and waits for the threads.
+void StopAll(StatJob& job) {
+  job.failure.store(0);
+  Release(job);
+  JoinAll(job);
 }
 
 // Memory ran out on the calling thread while threads were at work: they are stopped and
 // waited for before the usual handler ends the run.
 void OutOfMemoryWhileRunning() {
   StatJob& job = *g_running;
-  job.failure.store(0);
-  JoinAll(job);
+  StopAll(job);
   g_running = nullptr;
   std::set_new_handler(job.previous_handler);
   if (job.previous_handler != nullptr) {
@@ -73,25 +138,88 @@ void RecordFailure(StatJob& job, std::size_t k, int code) {
   }
 }
 
+// Closes the window being measured once enough entries are done: the first window only
+// starts the clock; each later one keeps the doubling of the threads that paid, or goes
+// back to the best number and stays there.
+void Measure(StatJob& job, std::size_t examined) {
+  if (job.settled.load(std::memory_order_relaxed)) return;
+  const std::size_t done = job.done.fetch_add(examined, std::memory_order_relaxed) + examined;
+  if (done < job.window_end.load(std::memory_order_relaxed)) return;
+  if (job.deciding.exchange(true, std::memory_order_acquire)) return;
+  const Clock::time_point now = Clock::now();
+  const unsigned level = job.allowed.load();
+  const unsigned slots = job.slots.load();
+  unsigned next_level = level;
+  if (level == kEveryone || job.settled.load(std::memory_order_relaxed)) {
+    job.settled.store(true);
+  } else if (!job.measuring) {
+    job.measuring = true;
+  } else {
+    const double seconds = std::chrono::duration<double>(now - job.window_start).count();
+    const double pace = static_cast<double>(done - job.window_done) / std::max(seconds, 1e-9);
+    if (job.best_pace == 0 || pace >= kGain * job.best_pace) {
+      job.best_pace = pace;
+      job.best_level = level;
+      if (level >= slots) {
+        job.settled.store(true);
+      } else {
+        next_level = std::min(2 * level, slots);
+      }
+    } else {
+      next_level = job.best_level;
+      job.settled.store(true);
+    }
+  }
+  if (next_level != level) Allow(job, level, next_level);
+  job.window_start = now;
+  job.window_done = done;
+  job.window_end.store(done + kWindowPerThread * next_level, std::memory_order_relaxed);
+  job.deciding.store(false, std::memory_order_release);
+}
+
+void Examine(StatJob& job, std::size_t k) {
+  HostStat stat;
+  const int code = Host().stat_at(*job.names, job.which != nullptr ? job.which[k] : k, &stat);
+  if (code == 0) {
+    job.attrs[k] = AttributesOf(stat);
+    if (job.sizes != nullptr) job.sizes[k] = stat.size;
+    if (job.stats != nullptr) job.stats[k] = stat;
+  } else if (code == kFileNotFound) {
+    job.attrs[k] = kGoneEntry;
+  } else {
+    RecordFailure(job, k, code);
+  }
+}
+
 // Chunks are handed out in order, so every chunk before a failure has been taken by some
 // thread when it is found: the first failure in order is always found, as by one thread.
-void Work(void* arg) {
-  StatJob& job = *static_cast<StatJob*>(arg);
+void Work(StatJob& job, unsigned slot) {
   for (;;) {
     // Ctrl-C stops the work as PollCtrlBreak would end the run: not once the run ends.
     if (job.failure.load(std::memory_order_relaxed) != kNoFailure || CtrlBreakStops()) {
-      return;
+      return Release(job);
+    }
+    if (slot >= job.allowed.load()) {
+      // Not this slot's turn: it waits for one, or ends once the number is settled.
+      if (job.settled.load()) return;
+      std::unique_lock<std::mutex> lock(job.mutex);
+      job.wake.wait(lock, [&] { return slot < job.allowed.load() || job.settled.load(); });
+      continue;
     }
     const std::size_t begin = job.next.fetch_add(kChunk, std::memory_order_relaxed);
-    if (begin >= job.count) return;
+    if (begin >= job.count) return Release(job);
     const std::size_t end = std::min(job.count, begin + kChunk);
     for (std::size_t k = begin; k < end; ++k) {
-      if ((job.failure.load(std::memory_order_relaxed) >> 16) < k) return;
-      const int code = Host().stat_at(*job.names, job.which[k], &job.stats[k]);
-      job.gone[k] = code == kFileNotFound ? 1 : 0;
-      if (code != 0 && code != kFileNotFound) RecordFailure(job, k, code);
+      if ((job.failure.load(std::memory_order_relaxed) >> 16) < k) return Release(job);
+      Examine(job, k);
     }
+    Measure(job, end - begin);
   }
+}
+
+void WorkOnThread(void* arg) {
+  StatJob& job = *static_cast<StatJob*>(arg);
+  Work(job, job.next_slot.fetch_add(1));
 }
 
 // Drops the entries marked in `drop`, keeping the others' order and their names packed.
@@ -131,43 +259,66 @@ unsigned StatThreads(std::size_t count) {
   return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxThreads, by_size}));
 }
 
-void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
-                StatRun* run) {
-  run->stats.assign(which.size(), HostStat());
-  run->gone.assign(which.size(), 0);
+namespace {
+
+void Start(const HostNames& names, const std::uint32_t* which, std::size_t count, unsigned threads,
+           bool whole, StatRun* run) {
+  run->attrs.assign(count, 0);
+  if (whole) {
+    run->stats.assign(count, HostStat());
+  } else {
+    run->sizes.assign(count, 0);
+  }
   auto job = std::make_unique<StatJob>();
   job->names = &names;
-  job->which = which.data();
-  job->count = which.size();
-  job->stats = run->stats.data();
-  job->gone = run->gone.data();
+  job->which = which;
+  job->count = count;
+  job->attrs = run->attrs.data();
+  job->sizes = whole ? nullptr : run->sizes.data();
+  job->stats = whole ? run->stats.data() : nullptr;
   job->threads.resize(threads > 1 ? threads - 1 : 0);
+  job->slots.store(std::max(1u, threads));
+  job->settled.store(threads <= 1);
   run->job = std::move(job);
   StatJob& started = *run->job;
   // A failed allocation must come back here as a code, not end the run from the new
   // handler while threads already started are still working.
   started.previous_handler = std::set_new_handler(nullptr);
   for (; started.started < started.threads.size(); ++started.started) {
-    started.start_code = Host().start_thread(&started.threads[started.started], Work, &started);
+    started.start_code =
+        Host().start_thread(&started.threads[started.started], WorkOnThread, &started);
     if (started.start_code != 0) break;
   }
+  // The threads that could not start leave their slots to the calling thread.
+  started.slots.store(static_cast<unsigned>(started.started) + 1);
+  if (started.started == 0) started.settled.store(true);
   g_running = &started;
   std::set_new_handler(OutOfMemoryWhileRunning);
+}
+
+}  // namespace
+
+void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
+                StatRun* run) {
+  Start(names, which.data(), which.size(), threads, false, run);
+}
+
+void StartStats(const HostNames& names, unsigned threads, StatRun* run) {
+  Start(names, nullptr, names.size(), threads, false, run);
 }
 
 StatRun::StatRun() = default;
 
 StatRun::~StatRun() {
   if (job == nullptr) return;
-  job->failure.store(0);
-  JoinAll(*job);
+  StopAll(*job);
   g_running = nullptr;
   std::set_new_handler(job->previous_handler);
 }
 
 int FinishStats(StatRun* run) {
   const std::unique_ptr<StatJob> job = std::move(run->job);
-  Work(job.get());
+  Work(*job, static_cast<unsigned>(job->started));
   JoinAll(*job);
   g_running = nullptr;
   std::set_new_handler(job->previous_handler);
@@ -180,11 +331,24 @@ int FinishStats(StatRun* run) {
 int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
                 std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone) {
   StatRun run;
-  StartStats(names, which, threads, &run);
+  Start(names, which.data(), which.size(), threads, true, &run);
   const int code = FinishStats(&run);
   *stats = std::move(run.stats);
-  *gone = std::move(run.gone);
+  gone->resize(run.attrs.size());
+  for (std::size_t k = 0; k < run.attrs.size(); ++k) {
+    (*gone)[k] = run.attrs[k] == kGoneEntry ? 1 : 0;
+  }
   return code;
+}
+
+std::uint8_t AttributesOf(const HostStat& stat) {
+  std::uint8_t attr = 0;
+  if (stat.read_only) attr |= kAttrReadOnly;
+  if (stat.hidden) attr |= kAttrHidden;
+  if (stat.system) attr |= kAttrSystem;
+  if (stat.is_dir) attr |= kAttrDirectory;
+  if (stat.is_regular) attr |= kAttrArchive;
+  return attr;
 }
 
 int ReadNames(const std::string& path, HostNames* names) {
@@ -210,6 +374,9 @@ int ReadNames(const std::string& path, HostNames* names) {
     any_gone = any_gone || gone[k] != 0;
     if (gone[k] == 0) names->kind[unknown[k]] = KindOf(stats[k]);
   }
+  // Where every entry has been examined (a file system that gives no kinds), what its stat
+  // said is kept: the search does not examine it a second time.
+  if (unknown.size() == names->size()) names->stat = std::move(stats);
   if (any_gone) Compact(names, drop);
   return 0;
 }

@@ -22,22 +22,26 @@ struct OpenNames {
 
 // The entries of `path` by name (list_names), every one of them an entry: those whose
 // kind only a stat can tell are examined, and the ones that are none (gone, or a link to
-// nowhere) left out. Returns 0 or the listing's code; ends the run on Ctrl-C.
+// nowhere) left out. When every entry had to be examined, their stats are kept in
+// names->stat, as from a host that gives them with the names. Returns 0 or the listing's
+// code; ends the run on Ctrl-C.
 int ReadNames(const std::string& path, HostNames* names);
 
 // How many threads to stat `count` entries on: one for a small folder, never more than the
 // processors the process may run on nor 8.
 unsigned StatThreads(std::size_t count);
 
-// The stat of the entries names[which[k]] into stats[k], made by other threads while the
-// calling thread goes on with work of its own; gone[k] is 1 for an entry that is no entry.
-// Between StartStats and FinishStats `names` and `which` stay as they are, and the calling
-// thread calls no DOS service. A run that goes without FinishStats stops its threads and
-// waits for them.
+// The entries names[which[k]] examined by other threads while the calling thread goes on
+// with work of its own: attrs[k] is the entry's attributes (AttributesOf its stat) and
+// sizes[k] its size, or attrs[k] is kGoneEntry for an entry that is no entry. Between
+// StartStats and FinishStats `names` and `which` stay as they are, and the calling thread
+// calls no DOS service. A run that goes without FinishStats stops its threads and waits
+// for them. Of the threads started, only as many work as make the work go faster.
 struct StatRun {
   struct Job;
-  std::vector<HostStat> stats;
-  std::vector<std::uint8_t> gone;
+  std::vector<std::uint8_t> attrs;
+  std::vector<std::uint64_t> sizes;
+  std::vector<HostStat> stats;  // the whole stats, for StatEntries only
   std::unique_ptr<Job> job;
 
   StatRun();
@@ -46,17 +50,25 @@ struct StatRun {
   ~StatRun();
 };
 
+// The attributes of an entry as a search sees them.
+std::uint8_t AttributesOf(const HostStat& stat);
+// In StatRun::attrs: the entry went away, or is a link that leads nowhere.
+constexpr std::uint8_t kGoneEntry = 0xFF;
+
 // Starts `threads` - 1 threads on the work; FinishStats must follow. Memory running out on
 // the calling thread before FinishStats ends the run with 203 only after the threads end.
 void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
                 StatRun* run);
+// The same for every entry of `names`, in order (which[k] is k).
+void StartStats(const HostNames& names, unsigned threads, StatRun* run);
 // The calling thread takes its share, then waits for the others. Returns 0 or the code of
 // the first failing entry in the order of `which`, whatever the number of threads; the
 // stats are then incomplete. Every thread has ended when it returns; then a recorded
 // Ctrl-C ends the run, and so does memory that ran out while starting the threads (203).
 int FinishStats(StatRun* run);
 
-// StartStats and FinishStats with nothing in between.
+// StartStats and FinishStats with nothing in between, keeping the whole stats: stats[k],
+// and gone[k] 1 for an entry that is no entry.
 int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
                 std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone);
 

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "dos/dos.h"
 #include "dos/dos_names.h"
@@ -93,6 +96,70 @@ TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
         }
       }
     }
+  }
+}
+
+// Calls of stat_at at work at once, the most seen from entry kLate on.
+constexpr std::size_t kLate = 8000;
+std::atomic<int> g_at_work{0};
+std::atomic<int> g_most_late{0};
+std::mutex g_one_at_a_time;
+
+void Seen(const HostNames& names, std::size_t i, int at_work) {
+  if (IndexOf(names, i) < kLate) return;
+  int most = g_most_late.load();
+  while (at_work > most && !g_most_late.compare_exchange_weak(most, at_work)) {
+  }
+}
+
+// 20 microseconds of waiting for the disk; where the host's sleep is coarser and returns
+// at once, the rest is waited for by looking at the clock.
+void WaitForTheDisk() {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+  std::this_thread::sleep_for(std::chrono::microseconds(20));
+  while (std::chrono::steady_clock::now() < until) std::this_thread::yield();
+}
+
+int SlowStat(const HostNames& names, std::size_t i, HostStat* out) {
+  Seen(names, i, ++g_at_work);
+  WaitForTheDisk();
+  out->is_regular = true;
+  --g_at_work;
+  return 0;
+}
+
+// A file system that examines one entry at a time, however many ask.
+int TurnTakingStat(const HostNames& names, std::size_t i, HostStat* out) {
+  Seen(names, i, ++g_at_work);
+  {
+    const std::lock_guard<std::mutex> lock(g_one_at_a_time);
+    WaitForTheDisk();
+  }
+  out->is_regular = true;
+  --g_at_work;
+  return 0;
+}
+
+// Threads are added while they make the work faster, and dropped when they do not: on a
+// host whose stats take turns the work goes back to one thread (two at most, should one
+// window be slowed by the machine), where independent stats keep many.
+TEST_F(StatEntriesTest, ThreadsOnlyWhereTheyPay) {
+  const HostNames names = MadeUpNames(14000);
+  const std::vector<std::uint32_t> which = All(names.size());
+  const struct {
+    int (*stat_at)(const HostNames&, std::size_t, HostStat*);
+    int fewest;
+    int most;
+  } cases[] = {{TurnTakingStat, 1, 2}, {SlowStat, 3, 8}};
+  for (const auto& c : cases) {
+    Host().stat_at = c.stat_at;
+    g_most_late = 0;
+    std::vector<HostStat> stats;
+    std::vector<std::uint8_t> gone;
+    EXPECT_EQ(StatEntries(names, which, 8, &stats, &gone), 0);
+    EXPECT_GE(g_most_late, c.fewest);
+    EXPECT_LE(g_most_late, c.most);
+    EXPECT_EQ(std::count(gone.begin(), gone.end(), 0), 14000);
   }
 }
 
@@ -194,6 +261,41 @@ TEST_F(ThreadedSearchTest, ManyEntriesGiveTheSameSnapshotAsTheirNamesSay) {
                [](const std::string& line) { return line.front() == 'F'; });
   EXPECT_EQ(Listed("f*.*", kAttrArchive), short_names);
   EXPECT_EQ(Listed("*.*", kAttrDirectory | kAttrHidden).size(), kCount + 2);
+}
+
+std::atomic<std::size_t> g_stat_calls{0};
+
+// A file system that gives no entry kinds with the names (sshfs, some xfs): each entry is
+// examined once per search, and the search finds what it finds where the kinds are given.
+TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
+  constexpr std::size_t kCount = 12000;
+  MakeFolder(kCount);
+  const struct {
+    const char* pattern;
+    std::uint8_t attr;
+  } cases[] = {
+      {"*.*", kAttrArchive},
+      {"f*.*", kAttrArchive},
+      {"*.*", kAttrDirectory | kAttrHidden},
+      {"sub", kAttrDirectory},
+  };
+  for (const auto& c : cases) {
+    Host() = DefaultHostCalls();
+    const std::vector<std::string> known = Listed(c.pattern, c.attr);
+    Host().list_names = [](const std::string& path, HostNames* out) {
+      const int code = DefaultHostCalls().list_names(path, out);
+      std::fill(out->kind.begin(), out->kind.end(), HostEntryKind::kUnknown);
+      return code;
+    };
+    Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+      ++g_stat_calls;
+      return DefaultHostCalls().stat_at(names, i, out);
+    };
+    g_stat_calls = 0;
+    EXPECT_EQ(Listed(c.pattern, c.attr), known) << c.pattern;
+    // The files, the folder, the hidden file and the link to nowhere.
+    EXPECT_EQ(g_stat_calls, kCount + 3) << c.pattern;
+  }
 }
 
 // Another process creates and removes entries while the folder is being examined: no

@@ -137,9 +137,10 @@ inline constexpr std::uint8_t kAttrDirectory = 0x10;
 inline constexpr std::uint8_t kAttrArchive = 0x20;
 inline constexpr std::uint8_t kAttrAnyFile = 0x27;  // every file, no directory
 
+// The size first: the name and the attributes share its alignment (24 bytes, not 32).
 struct FoundEntry {
-  std::array<char, 12> name;  // DOS name, upper case, 8.3 form, padded with '\0'
   std::uint64_t size = 0;
+  std::array<char, 12> name;  // DOS name, upper case, 8.3 form, padded with '\0'
   std::uint8_t attr = 0;
 };
 
@@ -220,6 +221,10 @@ char ReadChar(TextFile& file);
 // True at the physical end of the file and before its first Ctrl-Z, which it does not
 // consume. Not open for input: 104 (and true).
 bool AtEof(TextFile& file);
+// Of the bytes an input file's buffer already holds, takes the lines that are nothing but
+// CRs before their LF, as reading them byte by byte would, and returns how many. No host
+// call is made: the lines past the buffer are left for the next one.
+std::size_t SkipEmptyBufferedLines(TextFile& file);
 
 // Function 3Eh: writes what the buffer holds and closes the file; the standard files stay
 // open. Not open: 103.

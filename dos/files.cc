@@ -18,6 +18,60 @@ constexpr char kCtrlZ = 0x1A;
 
 TextFile g_output;
 
+// The reads below the 128-byte buffer of one input file at a time, a regular file: the
+// host is asked for large blocks, and the buffer still takes from them the 128 bytes (or
+// the fewer at the end) that a read of its size would give. A block read that fails is
+// forgotten and that file goes back to reads of the buffer's size from where it is, so
+// that a failure comes at the read, and with the code, that it comes at without blocks.
+constexpr std::size_t kReadAhead = std::size_t{64} << 10;
+struct ReadAhead {
+  const TextFile* owner = nullptr;
+  std::size_t pos = 0;
+  std::size_t used = 0;
+  bool at_end = false;  // a read gave 0: the file has no more bytes
+  char block[kReadAhead];
+};
+ReadAhead g_ahead;
+
+void TakeReadAhead(const TextFile& file) {
+  if (g_ahead.owner != nullptr) return;
+  g_ahead.owner = &file;
+  g_ahead.pos = g_ahead.used = 0;
+  g_ahead.at_end = false;
+}
+
+void DropReadAhead(const TextFile& file) {
+  if (g_ahead.owner == &file) g_ahead.owner = nullptr;
+}
+
+// Fills the buffer from the blocks; false when a block read failed and the buffer's own
+// read must be made instead.
+bool FillFromReadAhead(TextFile& file, std::size_t* got) {
+  const std::size_t unit = file.buffer.size();
+  if (g_ahead.used - g_ahead.pos < unit && !g_ahead.at_end) {
+    const std::size_t left = g_ahead.used - g_ahead.pos;
+    std::copy_n(g_ahead.block + g_ahead.pos, left, g_ahead.block);
+    g_ahead.pos = 0;
+    g_ahead.used = left;
+    while (g_ahead.used < unit && !g_ahead.at_end) {
+      std::size_t more = 0;
+      if (Host().read(file.handle, g_ahead.block + g_ahead.used, kReadAhead - g_ahead.used,
+                      &more) != 0) {
+        Host().error_text(0);
+        DropReadAhead(file);
+        if (g_ahead.used == 0) return false;
+        break;
+      }
+      g_ahead.used += more;
+      g_ahead.at_end = more == 0;
+    }
+  }
+  *got = std::min(unit, g_ahead.used - g_ahead.pos);
+  std::copy_n(g_ahead.block + g_ahead.pos, *got, file.buffer.data());
+  g_ahead.pos += *got;
+  return true;
+}
+
 void Fail(TextFile& file, int code, int function, std::string_view verb) {
   SetIOFailure(code, function, verb, file.name);
 }
@@ -127,7 +181,10 @@ bool FillBuffer(TextFile& file) {
     return false;
   }
   std::size_t got = 0;
-  const int code = Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
+  int code = 0;
+  if (g_ahead.owner != &file || !FillFromReadAhead(file, &got)) {
+    code = Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
+  }
   PollCtrlBreak();
   if (code != 0) {
     HostFail(file, code, internal::kFnRead, "reading");
@@ -194,6 +251,7 @@ void OpenText(TextFile& file, const OpenRule& rule) {
     return SetIOFailure(code, rule.function, rule.verb, file.name, reason);
   }
   OpenDisk(file, handle, rule.mode);
+  if (rule.mode == Mode::kInput && path.stat.is_regular) TakeReadAhead(file);
 }
 
 }  // namespace
@@ -201,6 +259,7 @@ void OpenText(TextFile& file, const OpenRule& rule) {
 TextFile& Output() { return g_output; }
 
 void AssignFile(TextFile& file, std::string_view name) {
+  DropReadAhead(file);
   file = TextFile();
   file.name = Cut(name, kMaxFileName);
 }
@@ -265,6 +324,23 @@ bool AtEof(TextFile& file) {
   return file.buffer[file.buffer_pos] == kCtrlZ;
 }
 
+std::size_t SkipEmptyBufferedLines(TextFile& file) {
+  if (file.mode != Mode::kInput) return 0;
+  std::size_t lines = 0;
+  std::size_t taken = file.buffer_pos;
+  for (std::size_t at = file.buffer_pos; at < file.buffer_used; ++at) {
+    const char c = file.buffer[at];
+    if (c == '\n') {
+      ++lines;
+      taken = at + 1;
+    } else if (c != '\r') {
+      break;
+    }
+  }
+  file.buffer_pos = taken;
+  return lines;
+}
+
 void CloseFile(TextFile& file) {
   PollCtrlBreak();
   if (file.mode == Mode::kClosed) {
@@ -277,6 +353,7 @@ void CloseFile(TextFile& file) {
     if (code != 0) HostFail(file, code, internal::kFnClose, "closing");
   }
   if (!standard) file.handle = -1;
+  DropReadAhead(file);
   file.mode = Mode::kClosed;
   file.buffer_used = file.buffer_pos = 0;
 }

@@ -282,5 +282,47 @@ TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
   }
 }
 
+// A file whose bytes from g_bad_from on cannot be read: a read that would reach them fails.
+std::uint64_t g_read_offset = 0;
+std::uint64_t g_bad_from = 0;
+int ReadBeforeBadBytes(HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+  if (g_read_offset + size > g_bad_from) return kReadFault;
+  const int code = DefaultHostCalls().read(handle, data, size, got);
+  g_read_offset += *got;
+  return code;
+}
+
+// The host may be read in larger blocks below the 128-byte buffer, but a failing read comes
+// where the buffer's own reads meet it, with its code: the bytes before it are delivered,
+// in whole buffers.
+TEST_F(FilesTest, ReadFailuresComeWhereTheBufferMeetsThem) {
+  const std::string bytes = std::string(1000, 'r');
+  const struct {
+    std::uint64_t bad_from;
+    std::size_t delivered;
+    int code;
+  } cases[] = {{0, 0, kReadFault},      {128, 128, kReadFault}, {300, 256, kReadFault},
+               {1000, 896, kReadFault}, {1128, 1000, 0},        {70000, 1000, 0}};
+  WriteBytes("in.txt", bytes);
+  Host().read = ReadBeforeBadBytes;
+  for (const auto& c : cases) {
+    g_read_offset = 0;
+    g_bad_from = c.bad_from;
+    TextFile file;
+    AssignFile(file, "in.txt");
+    ResetFile(file);
+    ASSERT_EQ(IOResult(), 0);
+    std::size_t delivered = 0;
+    while (!AtEof(file)) {
+      ReadChar(file);
+      ++delivered;
+    }
+    EXPECT_EQ(delivered, c.delivered) << c.bad_from;
+    EXPECT_EQ(IOResult(), c.code) << c.bad_from;
+    CloseFile(file);
+    IOResult();
+  }
+}
+
 }  // namespace
 }  // namespace dos

@@ -14,16 +14,6 @@
 namespace dos {
 namespace {
 
-std::uint8_t AttributesOf(const HostStat& stat) {
-  std::uint8_t attr = 0;
-  if (stat.read_only) attr |= kAttrReadOnly;
-  if (stat.hidden) attr |= kAttrHidden;
-  if (stat.system) attr |= kAttrSystem;
-  if (stat.is_dir) attr |= kAttrDirectory;
-  if (stat.is_regular) attr |= kAttrArchive;
-  return attr;
-}
-
 // Hidden, system and directory entries come only when their bit is in the mask;
 // read-only and archive never restrict.
 bool Admitted(std::uint8_t entry_attr, std::uint8_t mask) {
@@ -63,7 +53,7 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   if (!Admitted(entry_attr, attr)) return kNoMoreFiles;
   std::vector<DosName> dos_names;
   MakeDosNames(names, &dos_names);
-  snapshot->push_back(FoundEntry{dos_names[single], found.stat.size, entry_attr});
+  snapshot->push_back(FoundEntry{found.stat.size, dos_names[single], entry_attr});
   return 0;
 }
 
@@ -107,19 +97,33 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
   const bool any_name = MatchesAll(wanted);
   std::vector<DosName> dos_names;
   if (!any_name) MakeDosNames(names, &dos_names);
+  // The positions of the entries examined; none kept while they are all of them.
   std::vector<std::uint32_t> which;
+  bool every = true;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!Admitted(KindAttributes(names, i), attr)) continue;
-    if (!any_name && !MatchesTemplate(wanted, PadDosName(DosNameText(dos_names[i])))) continue;
-    which.push_back(static_cast<std::uint32_t>(i));
+    if (Admitted(KindAttributes(names, i), attr) &&
+        (any_name || MatchesTemplate(wanted, PadDosName(DosNameText(dos_names[i]))))) {
+      if (!every) which.push_back(static_cast<std::uint32_t>(i));
+    } else if (every) {
+      every = false;
+      for (std::uint32_t j = 0; j < i; ++j) which.push_back(j);
+    }
   }
+  const std::size_t count = every ? names.size() : which.size();
+  auto position = [&](std::size_t k) { return every ? k : which[k]; };
   StatRun run;
   const bool with_threads = names.stat.empty();
-  if (with_threads) StartStats(names, which, StatThreads(which.size()), &run);
+  if (with_threads) {
+    if (every) {
+      StartStats(names, StatThreads(count), &run);
+    } else {
+      StartStats(names, which, StatThreads(count), &run);
+    }
+  }
   if (any_name) MakeDosNames(names, &dos_names);
   std::vector<SortKey> order;
-  order.reserve(which.size());
-  for (std::size_t k = 0; k < which.size(); ++k) order.push_back(KeyOf(dos_names[which[k]], k));
+  order.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) order.push_back(KeyOf(dos_names[position(k)], k));
   std::vector<DosName>().swap(dos_names);
   std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
@@ -130,16 +134,17 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
     std::string().swap(listing->bytes);
     std::vector<std::uint32_t>().swap(listing->start);
     std::vector<HostEntryKind>().swap(listing->kind);
+    std::vector<std::uint32_t>().swap(which);
   }
   snapshot->reserve(order.size());
   for (const SortKey& key : order) {
     const std::size_t k = key.position;
-    if (with_threads && run.gone[k] != 0) continue;
-    const HostStat& stat = with_threads ? run.stats[k] : names.stat[which[k]];
     // The entry may have changed since it was listed: its stat decides.
-    const std::uint8_t entry_attr = AttributesOf(stat);
-    if (!Admitted(entry_attr, attr)) continue;
-    snapshot->push_back(FoundEntry{NameOf(key), stat.size, entry_attr});
+    const std::uint8_t entry_attr =
+        with_threads ? run.attrs[k] : AttributesOf(names.stat[position(k)]);
+    if (entry_attr == kGoneEntry || !Admitted(entry_attr, attr)) continue;
+    const std::uint64_t size = with_threads ? run.sizes[k] : names.stat[position(k)].size;
+    snapshot->push_back(FoundEntry{size, NameOf(key), entry_attr});
   }
   return 0;
 }

@@ -86,6 +86,11 @@ void LoadIniFile() {
     const bool at_end = dos::AtEof(file);
     dos::CheckIO(kWhat);
     if (at_end) break;
+    // Empty lines are only counted: a long run of them is read at the pace of the disk.
+    if (const std::size_t empty = dos::SkipEmptyBufferedLines(file); empty != 0) {
+      number += empty - 1;
+      continue;
+    }
     ReadRawLine(file, line, &cut);
     CheckIniLine(check, number, line, cut);
     if (!line.empty()) Store.IniLines->Append(line);

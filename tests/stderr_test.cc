@@ -87,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[common]\r\n" + kSection1 + "[ DIR2 ]\r\nCatalog=x\r\n",
                                   "[common]\r\n" + kSection1,
                                   {"look_cat.ini:5:", "[ DIR2 ]"}},
+                      // Empty lines count, however many there are.
+                      WarningCase{"lineAfterEmptyLines",
+                                  "[common]\r\n" + kSection1 + std::string(300, '\n') +
+                                      std::string(40, '\r') + "\n" + "[ DIR2 ]\r\nCatalog=x\r\n",
+                                  "[common]\r\n" + kSection1,
+                                  {"look_cat.ini:306:", "[ DIR2 ]"}},
                       // Lines before the first header belong to no section.
                       WarningCase{"byteOrderMark",
                                   "\xEF\xBB\xBF[common]\r\nscreen=0\r\n" + kSection1,
