@@ -78,13 +78,7 @@ void Fail(TextFile& file, int code, int function, std::string_view verb) {
 
 // A failure that a host call gave: the host's own words for it go with it.
 void HostFail(TextFile& file, int code, int function, std::string_view verb) {
-  SetIOFailure(code, function, verb, file.name, Host().error_text(code));
-}
-
-// Resolves `name`; a failure is the host's only when the host said so during the lookup.
-int ResolveForService(std::string_view name, ResolvedPath* path) {
-  Host().error_text(0);
-  return ResolvePath(name, path);
+  internal::SetHostFailure(code, function, verb, file.name);
 }
 
 // Hands the buffer of an output file to the host.
@@ -143,12 +137,7 @@ void OpenDisk(TextFile& file, HostHandle handle, Mode mode) {
 
 // Resolves the file's name for an open; false (with the failure left) when it fails.
 bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* path) {
-  PollCtrlBreak();
-  if (const int code = ResolveForService(file.name, path); code != 0) {
-    HostFail(file, code, function, verb);
-    return false;
-  }
-  return true;
+  return internal::ResolveForService(file.name, function, verb, path) == 0;
 }
 
 // Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end.
@@ -255,6 +244,26 @@ void OpenText(TextFile& file, const OpenRule& rule) {
 }
 
 }  // namespace
+
+namespace internal {
+
+int SetHostFailure(int code, int dos_function, std::string_view verb, std::string_view name) {
+  SetIOFailure(code, dos_function, verb, name, Host().error_text(code));
+  return code;
+}
+
+int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
+                      ResolvedPath* path) {
+  PollCtrlBreak();
+  // A failure is the host's only when the host said so during the lookup.
+  Host().error_text(0);
+  if (const int code = ResolvePath(name, path); code != 0) {
+    return SetHostFailure(code, dos_function, verb, name);
+  }
+  return 0;
+}
+
+}  // namespace internal
 
 TextFile& Output() { return g_output; }
 
@@ -386,7 +395,9 @@ void RenameFile(TextFile& file, std::string_view new_name) {
   }
   if (!from.exists) return Fail(file, kFileNotFound, internal::kFnRename, "renaming");
   ResolvedPath to;
-  if (const int code = ResolveForService(new_name, &to); code != 0) {
+  // A failure here names the file being renamed, as every failure of the rename does.
+  Host().error_text(0);
+  if (const int code = ResolvePath(new_name, &to); code != 0) {
     return HostFail(file, code, internal::kFnRename, "renaming");
   }
   if (to.exists || to.device != Device::kNone) {

@@ -11,6 +11,8 @@ namespace dos {
 // Ends the run with code 255 when Ctrl-C was recorded and termination has not begun.
 void PollCtrlBreak();
 
+struct ResolvedPath;  // dos/path_lookup.h
+
 }  // namespace dos
 
 namespace dos::internal {
@@ -31,6 +33,13 @@ inline constexpr int kFnCommit = 0x68;
 // the host made the failure, its own words for it (null: none).
 void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
                   const char* reason = nullptr);
+// As SetIOFailure, for a failure that a host call gave: the host's own words go with it.
+// Returns `code`.
+int SetHostFailure(int code, int dos_function, std::string_view verb, std::string_view name);
+// Resolves `name` for a service (after a Ctrl-C check): 0, or the lookup's code, left as
+// the failure of `verb` with the host's words when the host made it.
+int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
+                      ResolvedPath* path);
 
 // DOS's command tail split into arguments: every character at or below 20h separates;
 // there is no quoting.

@@ -12,21 +12,8 @@ namespace dos {
 namespace {
 
 using internal::SetIOFailure;
-
-// A failure that a host call gave, with the host's own words for it.
-int HostFailure(int code, int function, std::string_view verb, std::string_view name) {
-  SetIOFailure(code, function, verb, name, Host().error_text(code));
-  return code;
-}
-
-int Resolved(std::string_view name, int function, std::string_view verb, ResolvedPath* path) {
-  PollCtrlBreak();
-  Host().error_text(0);
-  if (const int code = ResolvePath(name, path); code != 0) {
-    return HostFailure(code, function, verb, name);
-  }
-  return 0;
-}
+constexpr auto HostFailure = internal::SetHostFailure;
+constexpr auto Resolved = internal::ResolveForService;
 
 FileIdentity IdentityFrom(const HostStat& stat) {
   return FileIdentity{true, stat.device, stat.file_id, stat.size, stat.modified};
