@@ -99,14 +99,6 @@ bool WarnOfConfigRead(const RunState& run) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 // What the run does with a value of `key` that is neither "1" nor "0".
 std::string NeitherOneNorZero(CommonKey key, const RunOptionsRecord& options) {
   switch (key) {
@@ -138,7 +130,7 @@ void WarnOfCount(std::string_view text, std::int16_t count) {
   const std::string subject = std::string(kCommonKeys[kCountsec].key) + " " + Quoted(text);
   std::int32_t number = 0;
   if (!inistore::ParseIniNumber(text, number)) {
-    const bool blanks = Trimmed(text) != text;
+    const bool blanks = dos::TrimBlanks(text) != text;
     dos::Warn(subject + " is not a number" +
               (blanks ? std::string(" (a blank after it counts)") : std::string()) +
               ": the default " + std::string(kCommonKeys[kCountsec].default_text) + " is used, " +
@@ -170,7 +162,7 @@ void WarnOfValues(const RunState& run) {
     if (option.judged != Judged::kOneOrZero) continue;
     const std::string& value = *TextOption(options, key);
     if (value == "1" || value == "0") continue;
-    const std::string_view bare = Trimmed(value);
+    const std::string_view bare = dos::TrimBlanks(value);
     const std::string blanks =
         bare == "1" || bare == "0"
             ? " (the blanks around it count: it is not " + std::string(bare) + ")"

@@ -35,6 +35,10 @@ std::string Cut(std::string_view text, std::size_t limit = kMaxText);
 std::string UpperAscii(std::string_view text);
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// `text` without the blanks (spaces and tabs) at its two ends: what a user who wrote them
+// around a name or a value meant; the system itself never trims.
+std::string_view TrimBlanks(std::string_view text);
+
 // ---- Error codes ---------------------------------------------------------------------
 //
 // The codes themselves are in host/host_codes.h: the host calls return them too.

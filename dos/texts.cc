@@ -1,4 +1,4 @@
-// The texts of the system: the 255-character cut and DOS's letter case.
+// The texts of the system: the 255-character cut, DOS's letter case, the blanks around.
 #include <string>
 #include <string_view>
 
@@ -22,6 +22,13 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (UpperAsciiChar(a[i]) != UpperAsciiChar(b[i])) return false;
   }
   return true;
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 }  // namespace dos

@@ -12,17 +12,9 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool Same(char a, char b) { return dos::UpperAsciiChar(a) == dos::UpperAsciiChar(b); }
 
 // The edits (a byte put in, left out, changed, or two neighbours swapped) that turn one
 // name into the other, ASCII letter case ignored.
@@ -32,10 +24,9 @@ std::size_t EditDistance(std::string_view a, std::string_view b) {
   for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
   for (std::size_t i = 1; i <= a.size(); ++i) {
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t change = Folded(a[i - 1]) == Folded(b[j - 1]) ? 0 : 1;
+      const std::size_t change = Same(a[i - 1], b[j - 1]) ? 0 : 1;
       d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
-      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
-          Folded(a[i - 2]) == Folded(b[j - 1])) {
+      if (i > 1 && j > 1 && Same(a[i - 1], b[j - 2]) && Same(a[i - 2], b[j - 1])) {
         d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
       }
     }
@@ -114,7 +105,7 @@ void CheckHeader(IniLineCheck& check, std::size_t number, std::string_view line)
   check.header.assign(name);
   check.section = KnownSectionNamed(name);
   if (check.section != nullptr) return;
-  const std::string_view bare = Trimmed(name);
+  const std::string_view bare = dos::TrimBlanks(name);
   if (bare.size() != name.size() && KnownSectionNamed(bare) != nullptr) {
     WarnLine(check, number,
              "blanks inside the brackets of " + Quoted(line.substr(0, close + 1)) +
@@ -139,7 +130,7 @@ void CheckKeyLine(const IniLineCheck& check, std::size_t number, std::string_vie
   const std::string_view key = line.substr(0, equals);
   if (Knows(*check.section, key)) return;
   const std::string where = " in [" + check.header + "]";
-  const std::string_view bare = Trimmed(key);
+  const std::string_view bare = dos::TrimBlanks(key);
   if (bare.size() != key.size() && Knows(*check.section, bare)) {
     WarnLine(check, number,
              "blanks around the key " + Quoted(key) + where + ": this is not the key " +
