@@ -28,9 +28,10 @@ std::string RightAligned(std::string_view text, int columns) {
   return std::string(width - text.size(), ' ') + std::string(text);
 }
 
+// A failure ends the run at once; the full buffers of a report file may wait and reach
+// the host together (WriteLineChecked), which nothing but the time of the writes shows.
 void ReportLine(std::string_view text = {}) {
-  dos::WriteLine(Run().ReportFile, text);
-  dos::CheckIO(kReport);
+  dos::WriteLineChecked(Run().ReportFile, text, kReport);
 }
 
 bool EchoOn() { return Run().RunOptions.screen == "1"; }

@@ -13,6 +13,8 @@ constexpr std::string_view kPrefix = "look_cat: ";
 constexpr std::string_view kWarning = "warning: ";
 
 void Line(std::string_view kind, std::string_view text) {
+  // A report line that waits was written before this line comes, and its failure with it.
+  internal::WriteWaitingBuffers();
   std::string line;
   line.reserve(kPrefix.size() + kind.size() + text.size());
   line.append(kPrefix).append(kind).append(text);

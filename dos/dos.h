@@ -198,6 +198,10 @@ struct TextFile {
   std::size_t buffer_used = 0;  // output: bytes held; input: bytes read into the buffer
   std::size_t buffer_pos = 0;   // input: the next byte to deliver
   bool host_eof = false;        // input: the host has no more bytes
+  // Output to a regular disk file whose every write so far succeeded: where the next full
+  // buffer lands in the file. Only such a file lets the buffers of its checked lines wait.
+  bool may_wait = false;
+  std::uint64_t position = 0;
 };
 
 // Gives the file its name (at most 255); the file counts as closed.
@@ -219,6 +223,18 @@ void AppendFile(TextFile& file);
 void WriteText(TextFile& file, std::string_view text);
 // One output statement of `text` followed by CR LF.
 void WriteLine(TextFile& file, std::string_view text = {});
+// WriteLine followed at once by CheckIO(what, where): the fail-fast line of a report.
+// The full buffers of a regular disk file's checked lines may wait in memory and reach
+// the host in one larger write, where nothing can tell the difference: they are written
+// before any other service call but FindNext (which answers from the search's snapshot
+// and asks the host nothing) and before the run ends, however it ends. When that write
+// fails or falls short, the buffers are written again one by one from where the first
+// began, as 128-byte writes, and the first that fails ends the run as the CheckIO of the
+// statement that filled it: the same code, the same place, the file as those writes
+// leave it. Between such statements the caller changes nothing that outlasts the run
+// other than through a service. `what` must outlive the run (a literal).
+void WriteLineChecked(TextFile& file, std::string_view text, std::string_view what,
+                      SourceLine where = SourceLine::Current());
 
 // The next byte; Ctrl-Z (1Ah) at the end of the file. Not open for input: 104.
 char ReadChar(TextFile& file);

@@ -88,12 +88,80 @@ bool FlushBuffer(TextFile& file) {
   file.buffer_used = 0;
   if (file.kind == Kind::kNull) return true;
   const int code = Host().write(file.handle, file.buffer.data(), used);
+  if (code != 0) {
+    file.may_wait = false;
+  } else {
+    file.position += used;
+  }
   PollCtrlBreak();
   if (code != 0) {
     HostFail(file, code, internal::kFnWrite, "writing to");
     return false;
   }
   return true;
+}
+
+// The full buffers of one file's checked lines, waiting to reach the host in one write,
+// each with the check of the statement that filled it. Fixed storage: the run may end
+// because memory ran out, and these are still written then.
+struct Check {
+  std::string_view what;
+  SourceLine where;
+};
+constexpr std::size_t kWaitingBuffers = 512;
+struct WaitingBuffers {
+  const TextFile* owner = nullptr;  // null: none wait
+  HostHandle handle = -1;
+  std::uint64_t start = 0;  // where the first of them lands in the file
+  std::size_t count = 0;
+  char name[kMaxFileName + 1] = {};  // the file's name, for the failure
+  Check checks[kWaitingBuffers];
+  char bytes[kWaitingBuffers * kTextBufferSize];
+};
+WaitingBuffers g_waiting;
+
+bool WaitsFor(const TextFile& file) {
+  return g_waiting.owner == &file && g_waiting.handle == file.handle;
+}
+
+// Ends the run as the check of waiting buffer `i` would have, `code` being the failure of
+// its write.
+[[noreturn]] void FailWaiting(std::size_t i, int code) {
+  internal::SetHostFailure(code, internal::kFnWrite, "writing to", g_waiting.name);
+  CheckIO(g_waiting.checks[i].what, g_waiting.checks[i].where);
+  // CheckIO returns only for a pending code of 0, which a failure never is.
+  RunError(code, "writing to a report file");
+}
+
+// Keeps the full buffer of a checked line for a later write; false when this file's
+// buffers cannot wait (then it is written now).
+bool KeepWaiting(TextFile& file, const Check& check) {
+  if (!file.may_wait || file.kind != Kind::kDisk) return false;
+  if (!WaitsFor(file)) {
+    internal::WriteWaitingBuffers();
+    g_waiting.handle = file.handle;
+    g_waiting.start = file.position;
+    g_waiting.count = 0;
+    const std::size_t size = std::min(file.name.size(), kMaxFileName);
+    std::copy_n(file.name.data(), size, g_waiting.name);
+    g_waiting.name[size] = '\0';
+    g_waiting.owner = &file;
+  }
+  std::copy_n(file.buffer.data(), kTextBufferSize,
+              g_waiting.bytes + g_waiting.count * kTextBufferSize);
+  g_waiting.checks[g_waiting.count++] = check;
+  file.position += kTextBufferSize;
+  file.buffer_used = 0;
+  if (g_waiting.count == kWaitingBuffers) internal::WriteWaitingBuffers();
+  return true;
+}
+
+// Hands a full buffer on: kept waiting for a checked line of a file that allows it, else
+// written (after any that wait, which came first).
+bool EmitFullBuffer(TextFile& file, const Check* check) {
+  if (check != nullptr && KeepWaiting(file, *check)) return true;
+  internal::WriteWaitingBuffers();
+  return FlushBuffer(file);
 }
 
 void OpenConsole(TextFile& file, Mode mode) {
@@ -127,12 +195,16 @@ bool OpenDevice(TextFile& file, const ResolvedPath& path, Mode mode) {
   return false;
 }
 
-void OpenDisk(TextFile& file, HostHandle handle, Mode mode) {
+// `position` is where the file stands; `regular` whether it is a regular file.
+void OpenDisk(TextFile& file, HostHandle handle, Mode mode, bool regular,
+              std::uint64_t position) {
   file.kind = Kind::kDisk;
   file.handle = handle;
   file.buffer_used = file.buffer_pos = 0;
   file.host_eof = false;
   file.mode = mode;
+  file.may_wait = mode == Mode::kOutput && regular;
+  file.position = position;
 }
 
 // Resolves the file's name for an open; false (with the failure left) when it fails.
@@ -140,8 +212,9 @@ bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* 
   return internal::ResolveForService(file.name, function, verb, path) == 0;
 }
 
-// Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end.
-int PositionForAppend(HostHandle handle) {
+// Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end,
+// which *end receives.
+int PositionForAppend(HostHandle handle, std::uint64_t* end) {
   std::uint64_t size = 0;
   if (const int code = Host().file_size(handle, &size); code != 0) return code;
   const std::uint64_t tail = std::min<std::uint64_t>(size, kTextBufferSize);
@@ -159,6 +232,7 @@ int PositionForAppend(HostHandle handle) {
       if (const int code = Host().truncate(handle, size); code != 0) return code;
     }
   }
+  *end = size;
   return Host().seek(handle, size);
 }
 
@@ -233,19 +307,46 @@ void OpenText(TextFile& file, const OpenRule& rule) {
   int code = Host().open(path.host_path, rule.host_mode, &handle);
   PollCtrlBreak();
   if (code != 0) return HostFail(file, code, rule.function, rule.verb);
-  if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle);
+  std::uint64_t position = 0;
+  if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle, &position);
   if (code != 0) {
     const char* reason = Host().error_text(code);
     Host().close(handle);
     return SetIOFailure(code, rule.function, rule.verb, file.name, reason);
   }
-  OpenDisk(file, handle, rule.mode);
+  // A file that did not exist is created regular.
+  OpenDisk(file, handle, rule.mode, !path.exists || path.stat.is_regular, position);
   if (rule.mode == Mode::kInput && path.stat.is_regular) TakeReadAhead(file);
 }
 
 }  // namespace
 
 namespace internal {
+
+void WriteWaitingBuffers() {
+  if (g_waiting.owner == nullptr) return;
+  // Taken first: a call made from here on (the end of the run, a Ctrl-C) finds none.
+  g_waiting.owner = nullptr;
+  const std::size_t count = g_waiting.count;
+  g_waiting.count = 0;
+  int code = Host().write(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
+  if (code == 0) {
+    PollCtrlBreak();
+    return;
+  }
+  // Written again as the 128-byte writes would have been, from where the first began; the
+  // bytes the failed write did leave are rewritten with themselves.
+  Host().error_text(0);
+  if (Host().seek(g_waiting.handle, g_waiting.start) != 0) {
+    Host().error_text(0);
+    FailWaiting(0, code);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    code = Host().write(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize, kTextBufferSize);
+    if (code != 0) FailWaiting(i, code);
+  }
+  PollCtrlBreak();
+}
 
 int SetHostFailure(int code, int dos_function, std::string_view verb, std::string_view name) {
   SetIOFailure(code, dos_function, verb, name, Host().error_text(code));
@@ -268,6 +369,7 @@ int ResolveForService(std::string_view name, int dos_function, std::string_view 
 TextFile& Output() { return g_output; }
 
 void AssignFile(TextFile& file, std::string_view name) {
+  internal::WriteWaitingBuffers();
   DropReadAhead(file);
   file = TextFile();
   file.name = Cut(name, kMaxFileName);
@@ -281,8 +383,15 @@ void AppendFile(TextFile& file) { OpenText(file, kAppend); }
 
 void CreateNewFile(TextFile& file) { OpenText(file, kCreateNew); }
 
-void WriteText(TextFile& file, std::string_view text) {
-  PollCtrlBreak();
+namespace {
+
+// One output statement; `check` is that of a checked line, null for any other.
+void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
+  if (WaitsFor(file)) {
+    internal::PollCtrlBreakKeepingWaits();
+  } else {
+    PollCtrlBreak();
+  }
   if (PendingIOCode() != 0) return;
   if (file.mode != Mode::kOutput) {
     return Fail(file, kFileNotOpenForOutput, internal::kFnWrite, "writing to");
@@ -302,19 +411,32 @@ void WriteText(TextFile& file, std::string_view text) {
     std::copy_n(text.data(), take, file.buffer.data() + file.buffer_used);
     file.buffer_used += take;
     text.remove_prefix(take);
-    if (file.buffer_used == file.buffer.size() && !FlushBuffer(file)) return;
+    if (file.buffer_used == file.buffer.size() && !EmitFullBuffer(file, check)) return;
   }
 }
 
-void WriteLine(TextFile& file, std::string_view text) {
+void WriteLineStatement(TextFile& file, std::string_view text, const Check* check) {
   if (file.kind == Kind::kConsoleOut && file.mode == Mode::kOutput) {
     std::string line;
     line.reserve(text.size() + 2);
     line.append(text).append("\r\n");
-    return WriteText(file, line);
+    return WriteStatement(file, line, check);
   }
-  WriteText(file, text);
-  if (PendingIOCode() == 0) WriteText(file, "\r\n");
+  WriteStatement(file, text, check);
+  if (PendingIOCode() == 0) WriteStatement(file, "\r\n", check);
+}
+
+}  // namespace
+
+void WriteText(TextFile& file, std::string_view text) { WriteStatement(file, text, nullptr); }
+
+void WriteLine(TextFile& file, std::string_view text) { WriteLineStatement(file, text, nullptr); }
+
+void WriteLineChecked(TextFile& file, std::string_view text, std::string_view what,
+                      SourceLine where) {
+  const Check check{what, where};
+  WriteLineStatement(file, text, &check);
+  CheckIO(what, where);
 }
 
 char ReadChar(TextFile& file) {

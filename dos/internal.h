@@ -8,7 +8,8 @@
 
 namespace dos {
 
-// Ends the run with code 255 when Ctrl-C was recorded and termination has not begun.
+// Writes the buffers that checked lines left waiting, then ends the run with code 255
+// when Ctrl-C was recorded and termination has not begun.
 void PollCtrlBreak();
 
 struct ResolvedPath;  // dos/path_lookup.h
@@ -52,6 +53,14 @@ void WriteDiagnostic(std::string_view line);
 // Writes `text` so escaped into `out`, as much as fits in `size` bytes (an escape is never
 // cut), and returns the bytes used.
 std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t size);
+
+// The waiting buffers of checked lines (WriteLineChecked) written to their file: nothing
+// when none wait. A write that fails ends the run as the check of the line that filled
+// the failing buffer. Allocates nothing; a call made while it writes does nothing.
+void WriteWaitingBuffers();
+// PollCtrlBreak for the calls that leave those buffers waiting: the checked lines of the
+// file itself and FindNext. Ctrl-C still ends the run (after they are written).
+void PollCtrlBreakKeepingWaits();
 
 // Called by StartUp: installs the out-of-memory handler.
 void StartTermination();

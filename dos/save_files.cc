@@ -22,6 +22,7 @@ FileIdentity IdentityFrom(const HostStat& stat) {
 }  // namespace
 
 FileIdentity IdentityOf(const TextFile& file) {
+  internal::WriteWaitingBuffers();
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return {};
   HostStat stat;
   if (Host().stat_open(file.handle, &stat) != 0) {

@@ -192,7 +192,8 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
 }
 
 int FindNext(SearchRec& rec) {
-  PollCtrlBreak();
+  // The snapshot answers: the host is not asked, and report lines may go on waiting.
+  internal::PollCtrlBreakKeepingWaits();
   if (rec.next >= rec.snapshot.size()) {
     rec.snapshot.clear();
     rec.next = 0;

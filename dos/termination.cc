@@ -66,6 +66,10 @@ class LineBuffer {
 // handler that brought it here is still installed.
 [[noreturn]] void Terminate(int code, bool run_time_error, int function, unsigned line,
                             std::string_view description) {
+  // The buffers that checked lines left waiting were written, as far as DOS is concerned,
+  // at the statements that filled them: before this end. Should one fail, that failure
+  // came first and ends the run in this one's place.
+  internal::WriteWaitingBuffers();
   BeginTermination();
   ReleaseReserve();
   // The standard error follows the order of events: the error first, then whatever the
@@ -172,7 +176,16 @@ void RunError(int code, std::string_view what, SourceLine where) {
 }
 
 void PollCtrlBreak() {
+  internal::WriteWaitingBuffers();
   if (CtrlBreakStops()) Halt(kCtrlBreakCode);
 }
+
+namespace internal {
+
+void PollCtrlBreakKeepingWaits() {
+  if (CtrlBreakStops()) Halt(kCtrlBreakCode);
+}
+
+}  // namespace internal
 
 }  // namespace dos
