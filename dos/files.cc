@@ -196,8 +196,7 @@ bool OpenDevice(TextFile& file, const ResolvedPath& path, Mode mode) {
 }
 
 // `position` is where the file stands; `regular` whether it is a regular file.
-void OpenDisk(TextFile& file, HostHandle handle, Mode mode, bool regular,
-              std::uint64_t position) {
+void OpenDisk(TextFile& file, HostHandle handle, Mode mode, bool regular, std::uint64_t position) {
   file.kind = Kind::kDisk;
   file.handle = handle;
   file.buffer_used = file.buffer_pos = 0;
