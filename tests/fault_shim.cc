@@ -8,12 +8,18 @@
 //                           stays full, a folder that stays unreadable)
 //   LOOK_CAT_FAULT_ALLOC_AT=N the Nth allocation through operator new finds no memory
 //                           (with LOOK_CAT_FAULT_PERSIST, every later one too)
+//   LOOK_CAT_FAULT_ROOM=N   a disk that takes only the first N bytes of each file the run
+//                           creates or appends to (a save's file created new is not
+//                           limited): a write past them writes what fits and fails with
+//                           LOOK_CAT_FAULT_CODE, as a full disk does
 //   LOOK_CAT_FAULT_LOG=path one line per host call, "N kind argument", the failed one
 //                           marked with "!", and at the end "exit S calls N allocations M"
 // A failed call does nothing on the host: nothing is opened, written, renamed or closed.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
@@ -38,6 +44,10 @@ long g_allocation_at = 0;
 
 FaultPlan g_plan;
 dos::HostCalls g_real;
+
+// LOOK_CAT_FAULT_ROOM: where each limited handle writes next (main thread only).
+long g_room = -1;
+std::map<dos::HostHandle, std::uint64_t> g_limited;
 
 // Counts the call and says whether it is the one to fail. The entries of a large folder
 // are examined on several threads: one at a time here.
@@ -79,7 +89,13 @@ int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) 
                      : mode == dos::HostOpenMode::kCreate    ? "open_create"
                      : mode == dos::HostOpenMode::kCreateNew ? "open_new"
                                                              : "open_rw";
-  return Fails(kind, path) ? g_plan.code : g_real.open(path, mode, out);
+  if (Fails(kind, path)) return g_plan.code;
+  const int code = g_real.open(path, mode, out);
+  if (code == 0 && g_room >= 0 &&
+      (mode == dos::HostOpenMode::kCreate || mode == dos::HostOpenMode::kReadWrite)) {
+    g_limited[*out] = 0;
+  }
+  return code;
 }
 int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
   if (Fails("read", HandleText(handle))) {
@@ -89,10 +105,26 @@ int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got)
   return g_real.read(handle, data, size, got);
 }
 int Write(dos::HostHandle handle, const char* data, std::size_t size) {
-  return Fails("write", HandleText(handle)) ? g_plan.code : g_real.write(handle, data, size);
+  if (Fails("write", HandleText(handle))) return g_plan.code;
+  const auto limited = g_limited.find(handle);
+  if (limited == g_limited.end()) return g_real.write(handle, data, size);
+  const auto room = static_cast<std::uint64_t>(g_room);
+  std::uint64_t& at = limited->second;
+  const std::size_t fits =
+      at >= room ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>(size, room - at));
+  if (fits > 0) {
+    if (const int code = g_real.write(handle, data, fits); code != 0) return code;
+    at += fits;
+  }
+  return fits == size ? 0 : g_plan.code;
 }
 int Seek(dos::HostHandle handle, std::uint64_t offset) {
-  return Fails("seek", HandleText(handle)) ? g_plan.code : g_real.seek(handle, offset);
+  if (Fails("seek", HandleText(handle))) return g_plan.code;
+  const int code = g_real.seek(handle, offset);
+  if (const auto limited = g_limited.find(handle); code == 0 && limited != g_limited.end()) {
+    limited->second = offset;
+  }
+  return code;
 }
 int FileSize(dos::HostHandle handle, std::uint64_t* size) {
   return Fails("file_size", HandleText(handle)) ? g_plan.code : g_real.file_size(handle, size);
@@ -104,7 +136,9 @@ int Sync(dos::HostHandle handle) {
   return Fails("sync", HandleText(handle)) ? g_plan.code : g_real.sync(handle);
 }
 int Close(dos::HostHandle handle) {
-  return Fails("close", HandleText(handle)) ? g_plan.code : g_real.close(handle);
+  if (Fails("close", HandleText(handle))) return g_plan.code;
+  g_limited.erase(handle);
+  return g_real.close(handle);
 }
 int Remove(const std::string& path) {
   return Fails("remove", path) ? g_plan.code : g_real.remove(path);
@@ -157,6 +191,7 @@ long Number(const char* name) {
   g_plan.code = static_cast<int>(Number("LOOK_CAT_FAULT_CODE"));
   g_plan.persist = Number("LOOK_CAT_FAULT_PERSIST") != 0;
   g_allocation_at = Number("LOOK_CAT_FAULT_ALLOC_AT");
+  if (std::getenv("LOOK_CAT_FAULT_ROOM") != nullptr) g_room = Number("LOOK_CAT_FAULT_ROOM");
   if (const char* log = std::getenv("LOOK_CAT_FAULT_LOG"); log != nullptr && *log != '\0') {
     g_plan.log = std::fopen(log, "w");
   }

@@ -477,6 +477,65 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
 #endif
 }
 
+// A report on a disk that takes only its first bytes: at whatever byte the disk is full,
+// the report holds exactly those bytes, as writes of its 128-byte buffer leave it, and the
+// run ends with 101 at the statement whose buffer did not fit: the one of the entry lines
+// while they fill whole buffers, the close for the last part and the footer; the standard
+// output is the undisturbed run's up to the report, and the configuration is saved.
+TEST(ReportOnAFullDisk, HoldsTheBytesThatFitAndEndsWhereTheyStop) {
+  Fixture fixture;
+  fixture.label = "FullDisk";
+  fixture.files[kConfig] =
+      "[common]\r\nscreen=1\r\ncountsec=1\r\n[DIR1]\r\nCatalog=cat\r\nOutput=out.txt\r\n";
+  // A run-time error saves the configuration.
+  fixture.normal_form =
+      "[common]\r\nscreen=1\r\ncountsec=1\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=out.txt\r\n";
+  for (int i = 1; i <= 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "work/cat/F%07d.DAT", i);
+    fixture.files[name] = std::string(static_cast<std::size_t>(i % 7), 'x');
+  }
+  const fs::path root = ScratchRoot();
+  RemoveFolder(root);
+  fs::create_directories(root);
+  const Outcome normal = RunFixture(LOOK_CAT_FAULTS_BINARY, fixture, root / "normal", {});
+  ASSERT_EQ(normal.result.exit_code, 0) << normal.result.err;
+  const std::string report = normal.after.at("work/out.txt");
+  // The block's entries end with an empty line; the footer, appended after the close, is
+  // an empty line and its own. The buffers before the close's part are whole ones.
+  const std::size_t block_end = report.rfind("\r\n\r\n") + 2;
+  const std::size_t whole = block_end / 128 * 128;
+  ASSERT_GT(whole, std::size_t{600} * 128);  // more than one host write of waiting buffers
+  std::vector<std::size_t> rooms = {report.size() - 1, block_end, block_end - 1, whole, whole - 1};
+  for (const std::size_t buffer : {0u, 1u, 2u, 100u, 511u, 512u, 513u}) {
+    for (const std::size_t offset : {0u, 1u, 127u}) rooms.push_back(buffer * 128 + offset);
+  }
+  std::string entry_place;
+  std::string close_place;
+  std::string before;  // the standard output before the run-time error line
+  for (const std::size_t room : rooms) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    const Outcome got =
+        RunFixture(LOOK_CAT_FAULTS_BINARY, fixture, root / "full",
+                   {{"LOOK_CAT_FAULT_ROOM=" + std::to_string(room), "LOOK_CAT_FAULT_CODE=101"}});
+    EXPECT_EQ(got.result.exit_code, 101);
+    EXPECT_EQ(got.after.at("work/out.txt"), report.substr(0, room));
+    EXPECT_EQ(got.after.at(kConfig), fixture.normal_form);
+    const std::string& out = got.result.out;
+    const std::size_t last = out.rfind("Runtime error 101 at 0040:");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_EQ(out.size() - last, std::string_view("Runtime error 101 at 0040:0000.\r\n").size());
+    if (before.empty()) before = out.substr(0, last);
+    EXPECT_EQ(out.substr(0, last), before);
+    std::string& place = room < whole ? entry_place : close_place;
+    if (place.empty()) place = out.substr(last);
+    EXPECT_EQ(out.substr(last), place);
+  }
+  EXPECT_TRUE(normal.result.out.starts_with(before));
+  EXPECT_NE(entry_place, close_place);
+  if (!HasFailure()) RemoveFolder(root);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, FaultRun, ::testing::ValuesIn(Fixtures()), ByLabel());
 INSTANTIATE_TEST_SUITE_P(Fixtures, MemoryLimit, ::testing::ValuesIn(Fixtures()), ByLabel());
 
