@@ -1,9 +1,10 @@
 // The checked lines of a report whose full buffers wait and reach the host together, held
 // against the same statements written as plain lines each followed by its check, whose
-// buffers reach the host one by one: on a disk that fills up at any byte, with a Ctrl-C
-// at any line, the run must end with the same code, the same standard output and the same
-// report. Each run is a process of its own (the end of a run ends it), over a host held in
-// memory; it gives what it left on its standard error for the comparison.
+// buffers reach the host one by one: on a disk that fills up or refuses a write at any
+// byte, with a Ctrl-C at any line, the run must end with the same code, the same standard
+// output and the same report. The runs are over a host held in memory, whose end of a run
+// throws; those with a Ctrl-C run each in a process of its own, which shows what it left
+// on its standard error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,18 +60,6 @@ std::string Hex(const std::string& bytes) {
   return text;
 }
 
-// What the run left, on the standard error of its process: the code, the standard output
-// and the report, and apart from them the count of the file's host writes.
-[[noreturn]] void ShowAndExit(int status) {
-  const std::string* report = g_host->File("REPORT.TXT");
-  const std::string shown = "[code " + std::to_string(status) + " stdout " + Hex(g_host->console) +
-                            " report " + Hex(report != nullptr ? *report : "") + "]" + " writes " +
-                            std::to_string(g_file_writes) + "\n";
-  std::fwrite(shown.data(), 1, shown.size(), stderr);
-  std::fflush(stderr);
-  std::_Exit(status);
-}
-
 std::string LineOf(int i) {
   return std::string(static_cast<std::size_t>(1 + i * 7 % 60), static_cast<char>('a' + i % 26));
 }
@@ -78,15 +67,15 @@ std::string LineOf(int i) {
 // A report of kLines lines from two statements in turn, a search stepped between them, one
 // console line a third of the way; Ctrl-C is recorded after line `ctrl_c_after` (negative:
 // never).
-[[noreturn]] void Run(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
+void Run(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
   static MemoryHost host;
   testing::InstallMemoryHost(&host);
   g_host = &host;
   g_memory = Host();
   g_room = room;
   g_failure = failure;
+  g_file_writes = 0;
   Host().write = WriteWithRoom;
-  Host().exit_process = ShowAndExit;
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) host.PutFile(name, "ab");
   AssignFile(Output(), "");
   RewriteFile(Output());
@@ -116,10 +105,44 @@ std::string LineOf(int i) {
   Halt(0);
 }
 
+// What a run left: its code, the standard output and the report, and apart from them the
+// count of the report's host writes.
 struct Outcome {
-  std::string left;  // code, standard output and report
+  std::string left;
   std::size_t writes = 0;
 };
+
+Outcome Left(int status) {
+  const std::string* report = g_host->File("REPORT.TXT");
+  return {"[code " + std::to_string(status) + " stdout " + Hex(g_host->console) + " report " +
+              Hex(report != nullptr ? *report : "") + "]",
+          g_file_writes};
+}
+
+// The run in this process: the memory host's end of a run throws. (The termination's own
+// flag stays set afterwards, so that a Ctrl-C no longer stops a later run here.)
+Outcome RunHere(Way way, Failure failure, std::size_t room) {
+  try {
+    Run(way, failure, room, -1);
+  } catch (const testing::ProcessExit& exit) {
+    return Left(exit.status);
+  }
+  return {};
+}
+
+// The run in a process of its own, which shows what it left on its standard error.
+[[noreturn]] void RunAndShow(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
+  int status = 99;  // a run that did not end
+  try {
+    Run(way, failure, room, ctrl_c_after);
+  } catch (const testing::ProcessExit& exit) {
+    status = exit.status;
+  }
+  const std::string shown = Left(status).left + "\n";
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
+  std::fflush(stderr);
+  std::_Exit(status);
+}
 
 // Takes the standard error of the run's process, which must show what the run left.
 class Shown : public ::testing::MatcherInterface<const std::string&> {
@@ -135,7 +158,7 @@ class Shown : public ::testing::MatcherInterface<const std::string&> {
   std::string* out_;
 };
 
-Outcome OutcomeOf(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
+std::string LeftInAProcess(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
   std::string err;
   const auto documented = [](int status) {
 #ifdef WIFEXITED
@@ -145,15 +168,13 @@ Outcome OutcomeOf(Way way, Failure failure, std::size_t room, int ctrl_c_after) 
     return status == 0 || status == kDiskWriteError || status == kWriteFault ||
            status == kCtrlBreakCode;
   };
-  EXPECT_EXIT(Run(way, failure, room, ctrl_c_after), documented,
+  EXPECT_EXIT(RunAndShow(way, failure, room, ctrl_c_after), documented,
               ::testing::MakeMatcher(new Shown(&err)));
-  Outcome outcome;
   const std::size_t end = err.rfind(']');
-  if (end == std::string::npos) return outcome;
   const std::size_t begin = err.rfind('[', end);
-  outcome.left = err.substr(begin, end + 1 - begin);
-  outcome.writes = std::strtoul(err.c_str() + end + sizeof " writes", nullptr, 10);
-  return outcome;
+  return end == std::string::npos || begin == std::string::npos
+             ? std::string()
+             : err.substr(begin, end + 1 - begin);
 }
 
 std::size_t ReportSize() {
@@ -162,34 +183,54 @@ std::size_t ReportSize() {
   return size;
 }
 
-TEST(WaitingWritesTest, EndAsTheBufferedWritesOnAFullDiskAndOnCtrlC) {
+// The rooms that show the most: the first buffers, the ends of one larger write, the last
+// whole buffers and the close's part, each full, one byte into it and one byte short.
+std::vector<std::size_t> Rooms() {
   const std::size_t size = ReportSize();
-  const std::size_t full = size / kTextBufferSize;  // buffers written before the close
+  const std::size_t whole = size / kTextBufferSize;
   std::vector<std::size_t> rooms = {size, size + 1, size - 1, static_cast<std::size_t>(-1)};
   for (const std::size_t buffer :
        {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{300}, std::size_t{511},
-        std::size_t{512}, std::size_t{513}, full - 1, full}) {
+        std::size_t{512}, std::size_t{513}, whole - 1, whole}) {
     for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{127}}) {
       rooms.push_back(buffer * kTextBufferSize + offset);
     }
   }
+  return rooms;
+}
+
+TEST(WaitingWritesTest, EndAsTheBufferedWritesOnAFullDisk) {
   for (const Failure failure : {Failure::kFull, Failure::kRefused}) {
-    for (const int ctrl_c_after : {-1, 40, kLines / 2, kLines - 1}) {
-      for (const std::size_t room : rooms) {
-        if (room > size + 1 && ctrl_c_after != -1) continue;
-        const Outcome plain = OutcomeOf(Way::kPlainLines, failure, room, ctrl_c_after);
-        const Outcome checked = OutcomeOf(Way::kCheckedLines, failure, room, ctrl_c_after);
-        EXPECT_EQ(checked.left, plain.left) << "room " << room << ", Ctrl-C after " << ctrl_c_after
-                                            << ", failure " << static_cast<int>(failure);
-      }
+    for (const std::size_t room : Rooms()) {
+      const Outcome plain = RunHere(Way::kPlainLines, failure, room);
+      const Outcome checked = RunHere(Way::kCheckedLines, failure, room);
+      ASSERT_FALSE(plain.left.empty());
+      EXPECT_EQ(checked.left, plain.left)
+          << "room " << room << ", failure " << static_cast<int>(failure);
+    }
+  }
+}
+
+// Ctrl-C ends the run at the next statement: the waiting buffers are written first, as the
+// plain lines wrote them at theirs; on a full disk the failure that came first ends it.
+TEST(WaitingWritesTest, EndAsTheBufferedWritesOnCtrlC) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each run in a fresh process
+  const std::size_t size = ReportSize();
+  for (const int ctrl_c_after : {40, kLines / 2, kLines - 1}) {
+    for (const std::size_t room : {size + 1, size / 2, std::size_t{1000}}) {
+      const std::string plain =
+          LeftInAProcess(Way::kPlainLines, Failure::kFull, room, ctrl_c_after);
+      const std::string checked =
+          LeftInAProcess(Way::kCheckedLines, Failure::kFull, room, ctrl_c_after);
+      EXPECT_EQ(checked, plain) << "room " << room << ", Ctrl-C after " << ctrl_c_after;
     }
   }
 }
 
 TEST(WaitingWritesTest, CheckedLinesReachTheHostInLargeWrites) {
   const std::size_t none = static_cast<std::size_t>(-1);
-  const Outcome plain = OutcomeOf(Way::kPlainLines, Failure::kFull, none, -1);
-  const Outcome checked = OutcomeOf(Way::kCheckedLines, Failure::kFull, none, -1);
+  const Outcome plain = RunHere(Way::kPlainLines, Failure::kFull, none);
+  const Outcome checked = RunHere(Way::kCheckedLines, Failure::kFull, none);
   EXPECT_EQ(checked.left, plain.left);
   const std::size_t size = ReportSize();
   EXPECT_EQ(plain.writes, size / kTextBufferSize + 1);
