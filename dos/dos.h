@@ -245,6 +245,10 @@ bool AtEof(TextFile& file);
 // CRs before their LF, as reading them byte by byte would, and returns how many. No host
 // call is made: the lines past the buffer are left for the next one.
 std::size_t SkipEmptyBufferedLines(TextFile& file);
+// Of the bytes an input file's buffer already holds, passes over those before the next LF
+// or Ctrl-Z, as reading them one by one would, but for the buffer's last byte, which is
+// left to be read; true when one of them was not a CR. No host call is made.
+bool SkipBufferedLineRest(TextFile& file);
 
 // Function 3Eh: writes what the buffer holds and closes the file; the standard files stay
 // open. Not open: 103.

@@ -471,6 +471,20 @@ std::size_t SkipEmptyBufferedLines(TextFile& file) {
   return lines;
 }
 
+bool SkipBufferedLineRest(TextFile& file) {
+  if (file.mode != Mode::kInput) return false;
+  bool dropped = false;
+  std::size_t at = file.buffer_pos;
+  // The last byte stays, so that the test after it is the one that fills the buffer.
+  for (; at + 1 < file.buffer_used; ++at) {
+    const char c = file.buffer[at];
+    if (c == '\n' || c == kCtrlZ) break;
+    dropped = dropped || c != '\r';
+  }
+  file.buffer_pos = at;
+  return dropped;
+}
+
 void CloseFile(TextFile& file) {
   PollCtrlBreak();
   if (file.mode == Mode::kClosed) {

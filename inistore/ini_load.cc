@@ -33,6 +33,10 @@ void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut) {
     dos::CheckIO(kWhat);
     if (at_end) break;
     if (c != kCR) AddChar(line, c, cut);
+    // A full line keeps nothing more: what the buffer holds of its rest goes at once.
+    if (line.size() == dos::kMaxText && dos::SkipBufferedLineRest(file) && cut != nullptr) {
+      *cut = true;
+    }
     c = dos::ReadChar(file);
     dos::CheckIO(kWhat);
   }

@@ -1,6 +1,7 @@
 // Loading: the format rules of the reader, and the states a load leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,18 @@ TEST_F(LoadTest, FormatRules) {
       {"300 characters", std::string(300, 'y') + "\nnext\n", {std::string(255, 'y'), "next"}},
       {"256 without LF", std::string(256, 'z'), {std::string(255, 'z')}},
       {"100000 characters", std::string(100000, 'w') + "\r\nk=v", {std::string(255, 'w'), "k=v"}},
+      // The cut part, passed over a buffer at a time: Ctrl-Z and LF on either side of a
+      // buffer's last byte.
+      {"Ctrl-Z in the cut part",
+       std::string(1000, 'c') + "\x1A" + "k=1\n",
+       {std::string(255, 'c')}},
+      {"LF as a buffer's last byte",
+       std::string(383, 'd') + "\nk=1\n",
+       {std::string(255, 'd'), "k=1"}},
+      {"LF after a buffer's last byte",
+       std::string(384, 'e') + "\nk=1\n",
+       {std::string(255, 'e'), "k=1"}},
+      {"Ctrl-Z as a buffer's last byte", std::string(383, 'f') + "\x1A\n", {std::string(255, 'f')}},
       {"NUL and high bytes", std::string("a\0b\xFF\xE4\n", 6), {std::string("a\0b\xFF\xE4", 5)}},
   };
   for (const Case& c : cases) {
@@ -76,6 +89,33 @@ TEST_F(LoadTest, FormatRules) {
     EXPECT_TRUE(Store.IniLoadComplete) << c.what;
     EXPECT_FALSE(Store.IniLoadFailed) << c.what;
     EXPECT_EQ(dos::PendingIOCode(), 0) << c.what;
+  }
+}
+
+// A line is cut when a byte other than CR follows its 255 characters; the check says so.
+TEST_F(LoadTest, CutLinesAreToldOfOnlyWhenSomethingIsLost) {
+  static std::vector<std::string> said;
+  dos::Host().diagnostic = [](std::string_view line) { said.emplace_back(line); };
+  SetIniKnownSections({{.name = "common", .keys = {}}});
+  struct Case {
+    std::string bytes;
+    bool told;
+  };
+  const Case cases[] = {
+      {std::string(255, 'x') + "\n[common]\n", false},
+      {std::string(255, 'x') + std::string(300, '\r') + "\n[common]\n", false},
+      {std::string(255, 'x') + "\r\ra\n[common]\n", true},
+      {std::string(255, 'x') + std::string(300, '\r') + "a\r\n[common]\n", true},
+      {std::string(256, 'x'), true},
+      {std::string(5000, 'x') + "\x1A", true},
+  };
+  for (const Case& c : cases) {
+    said.clear();
+    Load(c.bytes);
+    const bool told = std::any_of(said.begin(), said.end(), [](const std::string& line) {
+      return line.find("CFG.INI:1: the line is longer than 255") != std::string::npos;
+    });
+    EXPECT_EQ(told, c.told) << c.bytes.size() << " bytes";
   }
 }
 
