@@ -27,6 +27,20 @@ struct OpenNames {
 // code; ends the run on Ctrl-C.
 int ReadNames(const std::string& path, HostNames* names);
 
+// Whether entry i of `names` can match a search, by what its directory entry tells.
+using MayMatch = bool (*)(const HostNames& names, std::size_t i, const void* context);
+
+// ReadNames, with the entries that may match (and every one of unknown kind) examined
+// while the rest of the folder is read: from a few thousand entries on, other threads
+// examine the first parts of the folder as this one reads on. Returns 0 or the listing's
+// code (a failure to read the folder, or the first failing entry in order); then
+// (*attrs)[i] and (*sizes)[i] tell of entry i: its attributes and size, kGoneEntry, or
+// kNotExamined. A host that gives the stats with the names leaves them in names->stat,
+// and attrs and sizes empty. Ends the run on Ctrl-C, once every thread has ended.
+int ReadExamined(const std::string& path, MayMatch may_match, const void* context,
+                 HostNames* names, std::vector<std::uint8_t>* attrs,
+                 std::vector<std::uint64_t>* sizes);
+
 // How many threads to stat `count` entries on: one for a small folder, never more than the
 // processors the process may run on nor 8.
 unsigned StatThreads(std::size_t count);
@@ -54,6 +68,8 @@ struct StatRun {
 std::uint8_t AttributesOf(const HostStat& stat);
 // In StatRun::attrs: the entry went away, or is a link that leads nowhere.
 constexpr std::uint8_t kGoneEntry = 0xFF;
+// In ReadExamined's attrs: the entry cannot match, and was not examined.
+constexpr std::uint8_t kNotExamined = 0xFE;
 
 // Starts `threads` - 1 threads on the work; FinishStats must follow. Memory running out on
 // the calling thread before FinishStats ends the run with 203 only after the threads end.

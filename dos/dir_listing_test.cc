@@ -282,8 +282,20 @@ TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
   for (const auto& c : cases) {
     Host() = DefaultHostCalls();
     const std::vector<std::string> known = Listed(c.pattern, c.attr);
+    // The kinds are forgotten in every part the listing hands over, and in what is left.
     Host().list_names = [](const std::string& path, HostNames* out) {
+      static void (*take)(HostNames&, void*);
+      static void* context;
+      take = out->take;
+      context = out->take_context;
+      if (take != nullptr) {
+        out->take = [](HostNames& part, void*) {
+          std::fill(part.kind.begin(), part.kind.end(), HostEntryKind::kUnknown);
+          take(part, context);
+        };
+      }
       const int code = DefaultHostCalls().list_names(path, out);
+      out->take = take;
       std::fill(out->kind.begin(), out->kind.end(), HostEntryKind::kUnknown);
       return code;
     };
@@ -298,8 +310,9 @@ TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
   }
 }
 
-// Another process creates and removes entries while the folder is being examined: no
-// entry comes twice, none that was not listed comes, and each has its own size.
+// Another process creates and removes entries while the folder is being examined, and so
+// while the rest of it is read: no entry comes twice, none that was never there comes, and
+// each has its own size.
 TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
   constexpr std::size_t kCount = 12000;
   MakeFolder(kCount);
@@ -322,7 +335,9 @@ TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
   EXPECT_FALSE(listed.empty());
   for (const std::string& line : listed) {
     EXPECT_TRUE(seen.insert(line.substr(0, line.find(' '))).second) << line;
-    EXPECT_EQ(possible.count(line), 1u) << line;
+    // An entry made while the folder was read may be listed.
+    const bool made = line.starts_with("NEW") && line.ends_with(" 3");
+    EXPECT_TRUE(made || possible.count(line) == 1) << line;
   }
 }
 

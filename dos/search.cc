@@ -149,6 +149,39 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
   return 0;
 }
 
+bool KindMayMatch(const HostNames& names, std::size_t i, const void* attr) {
+  return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
+}
+
+// The snapshot of a mask that any name matches, from a listing examined as it was read
+// (ReadExamined).
+void FindExamined(std::uint8_t attr, HostNames* listing, const std::vector<std::uint8_t>& attrs,
+                  const std::vector<std::uint64_t>& sizes, std::vector<FoundEntry>* snapshot) {
+  std::vector<DosName> dos_names;
+  MakeDosNames(*listing, &dos_names);
+  std::vector<SortKey> order;
+  order.reserve(attrs.size());
+  for (std::size_t i = 0; i < attrs.size(); ++i) {
+    const std::uint8_t entry_attr = attrs[i];
+    // The entry may have changed since it was listed: its stat decides.
+    if (entry_attr == kNotExamined || entry_attr == kGoneEntry || !Admitted(entry_attr, attr)) {
+      continue;
+    }
+    order.push_back(KeyOf(dos_names[i], i));
+  }
+  std::vector<DosName>().swap(dos_names);
+  std::string().swap(listing->bytes);
+  std::vector<std::uint32_t>().swap(listing->start);
+  std::vector<HostEntryKind>().swap(listing->kind);
+  std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+  snapshot->reserve(order.size());
+  for (const SortKey& key : order) {
+    snapshot->push_back(FoundEntry{sizes[key.position], NameOf(key), attrs[key.position]});
+  }
+}
+
 void TakeNext(SearchRec& rec) {
   const FoundEntry& entry = rec.snapshot[rec.next++];
   rec.name.assign(DosNameText(entry.name));
@@ -179,11 +212,26 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   if (mask.empty() || attr == kAttrVolumeId) return kNoMoreFiles;
 
   OpenNames listing;
-  if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
   std::vector<FoundEntry> snapshot;
-  const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
-                        : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
-  if (code != 0) return code;
+  if (wild && MatchesAll(wanted)) {
+    // Any name matches: the entries are examined while the folder is read.
+    std::vector<std::uint8_t> attrs;
+    std::vector<std::uint64_t> sizes;
+    if (const int code = ReadExamined(host_dir, KindMayMatch, &attr, &listing.names, &attrs, &sizes);
+        code != 0) {
+      return code;
+    }
+    if (listing.names.stat.empty()) {
+      FindExamined(attr, &listing.names, attrs, sizes, &snapshot);
+    } else if (const int code = FindMatching(wanted, attr, &listing.names, &snapshot); code != 0) {
+      return code;
+    }
+  } else {
+    if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
+    const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
+                          : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
+    if (code != 0) return code;
+  }
   if (snapshot.empty()) return kNoMoreFiles;
   rec.snapshot = std::move(snapshot);
   rec.next = 0;

@@ -180,6 +180,8 @@ void ReserveFor(int dir_fd, HostNames* out) {
 
 // Ctrl-C is looked at every so many entries of a long listing.
 constexpr std::size_t kPollEvery = 4096;
+// Entries in a part handed over to the caller's take (HostNames::take).
+constexpr std::size_t kPartSize = 1024;
 
 int PosixListNames(const std::string& path, HostNames* out) {
   out->path = path;
@@ -195,7 +197,8 @@ int PosixListNames(const std::string& path, HostNames* out) {
     if (read_fd >= 0) ::close(read_fd);
     return MapError(error, Direction::kRead, path);
   }
-  ReserveFor(dir_fd, out);
+  // Parts handed over take their buffers with them: the folder's size bounds all of them.
+  if (out->take == nullptr) ReserveFor(dir_fd, out);
   int code = 0;
   for (std::size_t n = 1;; ++n) {
     if (n % kPollEvery == 0 && CtrlBreakStops()) {
@@ -210,6 +213,7 @@ int PosixListNames(const std::string& path, HostNames* out) {
       code = kHeapOverflow;
       break;
     }
+    if (out->take != nullptr && out->size() == kPartSize) out->take(*out, out->take_context);
   }
   ::closedir(dir);
   if (code != 0) out->clear();
