@@ -527,9 +527,8 @@ void JoinParts(Stream& stream, HostNames* names, std::vector<std::uint8_t>* attr
 
 }  // namespace
 
-int ReadExamined(const std::string& path, MayMatch may_match, const void* context,
-                 HostNames* names, std::vector<std::uint8_t>* attrs,
-                 std::vector<std::uint64_t>* sizes) {
+int ReadExamined(const std::string& path, MayMatch may_match, const void* context, HostNames* names,
+                 std::vector<std::uint8_t>* attrs, std::vector<std::uint64_t>* sizes) {
   attrs->clear();
   sizes->clear();
   StatRun run;

@@ -37,9 +37,8 @@ using MayMatch = bool (*)(const HostNames& names, std::size_t i, const void* con
 // (*attrs)[i] and (*sizes)[i] tell of entry i: its attributes and size, kGoneEntry, or
 // kNotExamined. A host that gives the stats with the names leaves them in names->stat,
 // and attrs and sizes empty. Ends the run on Ctrl-C, once every thread has ended.
-int ReadExamined(const std::string& path, MayMatch may_match, const void* context,
-                 HostNames* names, std::vector<std::uint8_t>* attrs,
-                 std::vector<std::uint64_t>* sizes);
+int ReadExamined(const std::string& path, MayMatch may_match, const void* context, HostNames* names,
+                 std::vector<std::uint8_t>* attrs, std::vector<std::uint64_t>* sizes);
 
 // How many threads to stat `count` entries on: one for a small folder, never more than the
 // processors the process may run on nor 8.

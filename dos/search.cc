@@ -217,7 +217,8 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
     // Any name matches: the entries are examined while the folder is read.
     std::vector<std::uint8_t> attrs;
     std::vector<std::uint64_t> sizes;
-    if (const int code = ReadExamined(host_dir, KindMayMatch, &attr, &listing.names, &attrs, &sizes);
+    if (const int code =
+            ReadExamined(host_dir, KindMayMatch, &attr, &listing.names, &attrs, &sizes);
         code != 0) {
       return code;
     }
