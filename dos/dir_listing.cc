@@ -31,7 +31,7 @@ constexpr double kGain = 1.1;
 // Every thread may work: the work is over, or it has failed.
 constexpr unsigned kEveryone = ~0u;
 // A folder read while it is examined gets its threads once this many entries are read.
-constexpr std::size_t kStreamFrom = 2 * kEntriesPerThread;
+constexpr std::size_t kStreamFrom = kEntriesPerThread;
 
 using Clock = std::chrono::steady_clock;
 
@@ -473,9 +473,10 @@ void TakePart(HostNames& part, void* context) {
   taken->names.kind = std::move(part.kind);
   part.clear();
   const std::size_t count = taken->names.size();
-  part.bytes.reserve(taken->names.bytes.size() + taken->names.bytes.size() / 8);
-  part.start.reserve(count);
-  part.kind.reserve(count);
+  // Room for a part twice as large, as the host's next one may be.
+  part.bytes.reserve(2 * taken->names.bytes.size() + taken->names.bytes.size() / 4);
+  part.start.reserve(2 * count);
+  part.kind.reserve(2 * count);
   taken->first = stream.total;
   taken->attrs.resize(count);
   taken->sizes.resize(count);

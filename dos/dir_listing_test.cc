@@ -163,6 +163,96 @@ TEST_F(StatEntriesTest, ThreadsOnlyWhereTheyPay) {
   }
 }
 
+// A folder of made-up names n0, n1, ... read a part at a time, as the host does, whose
+// reading fails after `fail_after` entries when `read_code` is set.
+struct MadeUpFolder {
+  std::size_t count = 0;
+  HostEntryKind kind = HostEntryKind::kRegular;
+  std::size_t fail_after = 0;
+  int read_code = 0;
+};
+MadeUpFolder g_folder;
+
+int ListMadeUp(const std::string& path, HostNames* out) {
+  out->path = path;
+  out->clear();
+  for (std::size_t i = 0; i < g_folder.count; ++i) {
+    if (g_folder.read_code != 0 && i == g_folder.fail_after) {
+      out->clear();
+      return g_folder.read_code;
+    }
+    out->add("n" + std::to_string(i), g_folder.kind);
+    if (out->take != nullptr && out->size() == 1000) out->take(*out, out->take_context);
+  }
+  return 0;
+}
+
+bool EvenOnly(const HostNames& names, std::size_t i, const void*) {
+  return IndexOf(names, i) % 2 == 0;
+}
+bool Any(const HostNames&, std::size_t, const void*) { return true; }
+
+// A folder examined while it is read gives what reading it first and examining it on one
+// thread gives: the first failing entry in order decides, a failure to read it fails the
+// whole listing, entries that cannot match are not examined, and entries of unknown kind
+// that are no entry are left out.
+TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
+  const struct {
+    MadeUpFolder folder;
+    Faults faults;
+    MayMatch may_match;
+  } cases[] = {
+      {{20000}, {}, Any},
+      {{20000}, {7, kAccessDenied, 0, 0, kAccessDenied}, Any},
+      {{20000}, {15000, kHeapOverflow, 300, kAccessDenied, kAccessDenied}, Any},
+      {{20000}, {19999, kReadFault, 0, 0, kReadFault}, Any},
+      // Not examined, so not failing.
+      {{20000}, {301, kReadFault, 0, 0, 0}, EvenOnly},
+      {{20000, HostEntryKind::kRegular, 12000, kReadFault}, {}, Any},
+      {{20000, HostEntryKind::kRegular, 12000, kPathNotFound}, {7, kAccessDenied}, Any},
+      {{20000, HostEntryKind::kUnknown}, {}, EvenOnly},
+      {{500, HostEntryKind::kUnknown}, {}, Any},
+      {{500}, {499, kAccessDenied, 0, 0, kAccessDenied}, Any},
+  };
+  Host().list_names = ListMadeUp;
+  Host().stat_at = FaultyStat;
+  for (const auto& c : cases) {
+    g_folder = c.folder;
+    g_faults = c.faults;
+    const int expected = c.folder.read_code != 0 ? c.folder.read_code : c.faults.expected;
+    for (const bool starts : {true, false}) {
+      Host().start_thread =
+          starts ? DefaultHostCalls().start_thread
+                 : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
+      HostNames names;
+      std::vector<std::uint8_t> attrs;
+      std::vector<std::uint64_t> sizes;
+      ASSERT_EQ(ReadExamined("made-up", c.may_match, nullptr, &names, &attrs, &sizes), expected)
+          << c.folder.count << " " << c.faults.first << " " << starts;
+      if (expected != 0) continue;
+      const bool unknown = c.folder.kind == HostEntryKind::kUnknown;
+      std::size_t at = 0;
+      for (std::size_t n = 0; n < c.folder.count; ++n) {
+        const bool gone = n % 5 == 4;
+        if (gone && unknown) continue;
+        ASSERT_LT(at, names.size());
+        ASSERT_EQ(IndexOf(names, at), n);
+        if (!unknown && !c.may_match(names, at, nullptr)) {
+          EXPECT_EQ(attrs[at], kNotExamined) << n;
+        } else if (gone) {
+          EXPECT_EQ(attrs[at], kGoneEntry) << n;
+        } else {
+          EXPECT_EQ(attrs[at], kAttrArchive) << n;
+          EXPECT_EQ(sizes[at], n);
+        }
+        ++at;
+      }
+      EXPECT_EQ(at, names.size());
+      EXPECT_EQ(attrs.size(), names.size());
+    }
+  }
+}
+
 #if GTEST_HAS_DEATH_TEST
 std::atomic<int> g_in_flight{0};
 

@@ -180,8 +180,11 @@ void ReserveFor(int dir_fd, HostNames* out) {
 
 // Ctrl-C is looked at every so many entries of a long listing.
 constexpr std::size_t kPollEvery = 4096;
-// Entries in a part handed over to the caller's take (HostNames::take).
-constexpr std::size_t kPartSize = 1024;
+// Entries in the parts handed over to the caller's take (HostNames::take): a small first
+// one, for the caller to start on early, then twice as many each time up to the most, so
+// that a large folder comes in a few large parts.
+constexpr std::size_t kFirstPart = 1024;
+constexpr std::size_t kLargestPart = 65536;
 
 int PosixListNames(const std::string& path, HostNames* out) {
   out->path = path;
@@ -200,6 +203,7 @@ int PosixListNames(const std::string& path, HostNames* out) {
   // Parts handed over take their buffers with them: the folder's size bounds all of them.
   if (out->take == nullptr) ReserveFor(dir_fd, out);
   int code = 0;
+  std::size_t part = kFirstPart;
   for (std::size_t n = 1;; ++n) {
     if (n % kPollEvery == 0 && CtrlBreakStops()) {
       code = kGeneralFailure;
@@ -213,7 +217,10 @@ int PosixListNames(const std::string& path, HostNames* out) {
       code = kHeapOverflow;
       break;
     }
-    if (out->take != nullptr && out->size() == kPartSize) out->take(*out, out->take_context);
+    if (out->take != nullptr && out->size() == part) {
+      out->take(*out, out->take_context);
+      part = std::min(2 * part, kLargestPart);
+    }
   }
   ::closedir(dir);
   if (code != 0) out->clear();
