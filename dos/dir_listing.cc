@@ -68,9 +68,6 @@ struct StatRun::Job {
   std::atomic<bool> reading{false};
   std::atomic<std::size_t> available{0};
   std::atomic<bool> starved{false};
-  // Set when the stats slow the reading down (the folder's lock is taken in turns): they
-  // wait until the folder is read.
-  std::atomic<bool> held{false};
   std::uint8_t* attrs = nullptr;
   std::uint64_t* sizes = nullptr;  // null when the whole stats are kept
   HostStat* stats = nullptr;       // null when only the attributes and sizes are kept
@@ -224,11 +221,11 @@ void ExamineInPart(StatJob& job, std::size_t k, NamesPart** part) {
 // While the folder is read: waits until the entries before `end` are there, the folder is
 // read, or the work has stopped.
 void WaitForNames(StatJob& job, std::size_t end) {
-  if (job.available.load(std::memory_order_acquire) >= end && !job.held.load()) return;
+  if (job.available.load(std::memory_order_acquire) >= end) return;
   std::unique_lock<std::mutex> lock(job.mutex);
   job.starved.store(true, std::memory_order_relaxed);
   job.wake.wait(lock, [&] {
-    return (job.available.load() >= end && !job.held.load()) || !job.reading.load() ||
+    return job.available.load() >= end || !job.reading.load() ||
            job.failure.load(std::memory_order_relaxed) != kNoFailure;
   });
 }
@@ -434,20 +431,12 @@ namespace {
 // A folder examined while it is read (ReadExamined): its parts so far, and the run that
 // examines them once there are enough.
 struct Stream {
-  MayMatch may_match = nullptr;
-  const void* context = nullptr;
+  MayMatch may_match;
+  const void* context;
   std::vector<std::unique_ptr<NamesPart>> parts;
   std::size_t total = 0;
-  StatRun* run = nullptr;
-  // The pace of the reading alone (entries a second after the first part), and when the
-  // last part came.
-  double read_pace = 0;
-  Clock::time_point first_part;
-  Clock::time_point last_part;
+  StatRun* run;
 };
-
-// How much slower the reading may go with the stats beside it before they wait for it.
-constexpr double kReadLoss = 0.5;
 
 // Lets the workers at the entries read so far; `done` once the folder is read.
 void Publish(StatJob& job, std::size_t total, bool done) {
@@ -496,26 +485,12 @@ void TakePart(HostNames& part, void* context) {
                           stream.may_match(taken->names, j, stream.context);
     taken->attrs[j] = examined ? 0 : kNotExamined;
   }
-  const Clock::time_point now = Clock::now();
-  if (stream.parts.empty()) stream.first_part = now;
   if (!stream.parts.empty()) stream.parts.back()->next = taken.get();
   stream.parts.push_back(std::move(taken));
   stream.total += count;
-  StatJob* job = stream.run->job.get();
-  if (job != nullptr && !job->held.load()) {
-    // Where the stats and the reading take the folder's lock in turns, the reading goes
-    // much slower beside them: then they wait until the folder is read.
-    const double seconds = std::chrono::duration<double>(now - stream.last_part).count();
-    const double pace = static_cast<double>(count) / std::max(seconds, 1e-9);
-    if (pace < kReadLoss * stream.read_pace) job->held.store(true);
-  }
-  stream.last_part = now;
-  if (job != nullptr) {
-    Publish(*job, stream.total, false);
+  if (stream.run->job != nullptr) {
+    Publish(*stream.run->job, stream.total, false);
   } else if (stream.total >= kStreamFrom) {
-    const double seconds = std::chrono::duration<double>(now - stream.first_part).count();
-    stream.read_pace = static_cast<double>(stream.total - stream.parts.front()->names.size()) /
-                       std::max(seconds, 1e-9);
     StartParts(stream, true, std::min({std::max(1u, Host().processors()), kMaxThreads}));
   }
 }
@@ -558,10 +533,7 @@ int ReadExamined(const std::string& path, MayMatch may_match, const void* contex
   attrs->clear();
   sizes->clear();
   StatRun run;
-  Stream stream;
-  stream.may_match = may_match;
-  stream.context = context;
-  stream.run = &run;
+  Stream stream{may_match, context, {}, 0, &run};
   names->take = TakePart;
   names->take_context = &stream;
   const int listed = Host().list_names(path, names);
