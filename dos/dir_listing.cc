@@ -180,23 +180,46 @@ void Measure(StatJob& job, std::size_t examined) {
   } else {
     const double seconds = std::chrono::duration<double>(now - job.window_start).count();
     const double pace = static_cast<double>(done - job.window_done) / std::max(seconds, 1e-9);
+    // While the folder is read, the number is never settled: it is measured again once
+    // the folder is read (RestartRamp).
+    const bool reading = job.reading.load();
     if (job.best_pace == 0 || pace >= kGain * job.best_pace) {
       job.best_pace = pace;
       job.best_level = level;
-      if (level >= slots) {
-        job.settled.store(true);
-      } else {
+      if (level < slots) {
         next_level = std::min(2 * level, slots);
+      } else if (!reading) {
+        job.settled.store(true);
       }
     } else {
       next_level = job.best_level;
-      job.settled.store(true);
+      if (!reading) job.settled.store(true);
     }
   }
   if (next_level != level) Allow(job, level, next_level);
   job.window_start = now;
   job.window_done = done;
   job.window_end.store(done + kWindowPerThread * next_level, std::memory_order_relaxed);
+  job.deciding.store(false, std::memory_order_release);
+}
+
+// Once the folder is read, the number of threads is measured again from one: their pace
+// beside the reading says little of their pace alone (a cold xfs examines the first
+// entries well on two threads, and the rest far slower than on one).
+void RestartRamp(StatJob& job) {
+  while (job.deciding.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  if (!job.settled.load()) {
+    job.measuring = false;
+    job.best_pace = 0;
+    job.best_level = 1;
+    job.starved.store(false);
+    const std::size_t done = job.done.load(std::memory_order_relaxed);
+    job.window_start = Clock::now();
+    job.window_done = done;
+    job.window_end.store(done + kChunk, std::memory_order_relaxed);
+    const unsigned level = job.allowed.load();
+    if (level != kEveryone && level != 1) Allow(job, level, 1);
+  }
   job.deciding.store(false, std::memory_order_release);
 }
 
@@ -565,6 +588,7 @@ int ReadExamined(const std::string& path, MayMatch may_match, const void* contex
     return 0;
   }
   if (run.job != nullptr) {
+    RestartRamp(*run.job);
     Publish(*run.job, stream.total, true);
   } else {
     StartParts(stream, false, StatThreads(stream.total));
