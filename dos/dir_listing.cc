@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "dos/dos.h"
+#include "dos/dos_names.h"
 #include "dos/internal.h"
 
 namespace dos {
@@ -62,8 +63,9 @@ struct StatRun::Job {
   // The entries; while the folder is being read, as many as there may be.
   std::atomic<std::size_t> count{0};
   // Set while the folder is being read: the entries are those of `parts`, of which the
-  // first `available` are there to be examined. The workers wait for more as needed;
-  // `starved` says that one did, in the window being measured.
+  // first `available` are there to be examined. The workers wait for more as needed.
+  // `starved` says that one did, in the window being measured, or that a thread no longer
+  // allowed finished its chunk in it.
   NamesPart* parts = nullptr;
   std::atomic<bool> reading{false};
   std::atomic<std::size_t> available{0};
@@ -173,8 +175,9 @@ void Measure(StatJob& job, std::size_t examined) {
   if (level == kEveryone || job.settled.load(std::memory_order_relaxed)) {
     job.settled.store(true);
   } else if (job.starved.exchange(false)) {
-    // The threads waited for names to be read: the window says nothing of their pace, and
-    // the next one is measured at the same number.
+    // The threads waited for names to be read, or more threads than those allowed worked
+    // in it: the window says nothing of their pace, and the next one is measured at the
+    // same number.
   } else if (!job.measuring) {
     job.measuring = true;
   } else {
@@ -300,6 +303,9 @@ void Work(StatJob& job, unsigned slot) {
         Examine(job, k);
       }
     }
+    // A chunk finished by a slot no longer allowed: the window is not that of the threads
+    // allowed.
+    if (slot >= job.allowed.load()) job.starved.store(true, std::memory_order_relaxed);
     Measure(job, end - begin);
   }
 }
@@ -551,12 +557,14 @@ void JoinParts(Stream& stream, HostNames* names, std::vector<std::uint8_t>* attr
 
 }  // namespace
 
-int ReadExamined(const std::string& path, MayMatch may_match, const void* context, HostNames* names,
-                 std::vector<std::uint8_t>* attrs, std::vector<std::uint64_t>* sizes) {
+int ReadExamined(const std::string& path, Examination* examination, HostNames* names) {
+  std::vector<std::uint8_t>* attrs = &examination->attrs;
+  std::vector<std::uint64_t>* sizes = &examination->sizes;
   attrs->clear();
   sizes->clear();
+  examination->named = false;
   StatRun run;
-  Stream stream{may_match, context, {}, 0, &run};
+  Stream stream{examination->may_match, examination->context, {}, 0, &run};
   names->take = TakePart;
   names->take_context = &stream;
   const int listed = Host().list_names(path, names);
@@ -593,7 +601,34 @@ int ReadExamined(const std::string& path, MayMatch may_match, const void* contex
   } else {
     StartParts(stream, false, StatThreads(stream.total));
   }
+  // The names stay as read unless an entry of unknown kind may be none.
+  const bool unknown = std::any_of(stream.parts.begin(), stream.parts.end(), [](const auto& part) {
+    return std::find(part->names.kind.begin(), part->names.kind.end(), HostEntryKind::kUnknown) !=
+           part->names.kind.end();
+  });
+  if (examination->meanwhile != nullptr && !unknown) {
+    PartNames view;
+    for (const auto& part : stream.parts) {
+      view.parts.push_back(&part->names);
+      view.first.push_back(part->first);
+    }
+    view.count = stream.total;
+    examination->meanwhile(view, examination->meanwhile_context);
+    examination->named = true;
+  }
   if (const int code = FinishStats(&run); code != 0) return code;
+  if (examination->named) {
+    // Only what the stats said is joined.
+    names->clear();
+    attrs->reserve(stream.total);
+    sizes->reserve(stream.total);
+    for (auto& part : stream.parts) {
+      attrs->insert(attrs->end(), part->attrs.begin(), part->attrs.end());
+      sizes->insert(sizes->end(), part->sizes.begin(), part->sizes.end());
+      part.reset();
+    }
+    return 0;
+  }
   JoinParts(stream, names, attrs, sizes);
   return 0;
 }

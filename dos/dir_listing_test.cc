@@ -221,34 +221,62 @@ TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
     g_faults = c.faults;
     const int expected = c.folder.read_code != 0 ? c.folder.read_code : c.faults.expected;
     for (const bool starts : {true, false}) {
-      Host().start_thread =
-          starts ? DefaultHostCalls().start_thread
-                 : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
-      HostNames names;
-      std::vector<std::uint8_t> attrs;
-      std::vector<std::uint64_t> sizes;
-      ASSERT_EQ(ReadExamined("made-up", c.may_match, nullptr, &names, &attrs, &sizes), expected)
-          << c.folder.count << " " << c.faults.first << " " << starts;
-      if (expected != 0) continue;
-      const bool unknown = c.folder.kind == HostEntryKind::kUnknown;
-      std::size_t at = 0;
-      for (std::size_t n = 0; n < c.folder.count; ++n) {
-        const bool gone = n % 5 == 4;
-        if (gone && unknown) continue;
-        ASSERT_LT(at, names.size());
-        ASSERT_EQ(IndexOf(names, at), n);
-        if (!unknown && !c.may_match(names, at, nullptr)) {
-          EXPECT_EQ(attrs[at], kNotExamined) << n;
-        } else if (gone) {
-          EXPECT_EQ(attrs[at], kGoneEntry) << n;
-        } else {
-          EXPECT_EQ(attrs[at], kAttrArchive) << n;
-          EXPECT_EQ(sizes[at], n);
+      for (const bool meanwhile : {false, true}) {
+        Host().start_thread =
+            starts ? DefaultHostCalls().start_thread
+                   : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
+        std::vector<std::string> named;
+        Examination examination;
+        examination.may_match = c.may_match;
+        if (meanwhile) {
+          examination.meanwhile = [](const PartNames& view, void* seen) {
+            for (std::size_t i = 0; i < view.size(); ++i) {
+              static_cast<std::vector<std::string>*>(seen)->emplace_back(view.name(i));
+            }
+          };
+          examination.meanwhile_context = &named;
         }
-        ++at;
+        HostNames names;
+        ASSERT_EQ(ReadExamined("made-up", &examination, &names), expected)
+            << c.folder.count << " " << c.faults.first << " " << starts << meanwhile;
+        if (expected != 0) continue;
+        const bool unknown = c.folder.kind == HostEntryKind::kUnknown;
+        // The names are given meanwhile where they stay as read, and then only there.
+        ASSERT_EQ(examination.named, meanwhile && !unknown);
+        if (examination.named) {
+          EXPECT_EQ(names.size(), 0u);
+          ASSERT_EQ(named.size(), c.folder.count);
+          for (std::size_t n = 0; n < c.folder.count; ++n)
+            ASSERT_EQ(named[n], "n" + std::to_string(n));
+        } else {
+          EXPECT_TRUE(named.empty());
+        }
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < c.folder.count; ++n) {
+          const bool gone = n % 5 == 4;
+          if (gone && unknown) continue;
+          if (!examination.named) {
+            ASSERT_LT(at, names.size());
+            ASSERT_EQ(IndexOf(names, at), n);
+          }
+          const bool matches = c.may_match == Any || n % 2 == 0;
+          const std::uint8_t attr = examination.attrs[at];
+          if (!unknown && !matches) {
+            EXPECT_EQ(attr, kNotExamined) << n;
+          } else if (gone) {
+            EXPECT_EQ(attr, kGoneEntry) << n;
+          } else {
+            EXPECT_EQ(attr, kAttrArchive) << n;
+            EXPECT_EQ(examination.sizes[at], n);
+          }
+          ++at;
+        }
+        EXPECT_EQ(at, examination.attrs.size());
+        EXPECT_EQ(at, examination.sizes.size());
+        if (!examination.named) {
+          EXPECT_EQ(at, names.size());
+        }
       }
-      EXPECT_EQ(at, names.size());
-      EXPECT_EQ(attrs.size(), names.size());
     }
   }
 }

@@ -153,32 +153,56 @@ bool KindMayMatch(const HostNames& names, std::size_t i, const void* attr) {
   return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
 }
 
-// The snapshot of a mask that any name matches, from a listing examined as it was read
-// (ReadExamined).
-void FindExamined(std::uint8_t attr, HostNames* listing, const std::vector<std::uint8_t>& attrs,
-                  const std::vector<std::uint64_t>& sizes, std::vector<FoundEntry>* snapshot) {
-  std::vector<DosName> dos_names;
-  MakeDosNames(*listing, &dos_names);
-  std::vector<SortKey> order;
-  order.reserve(attrs.size());
-  for (std::size_t i = 0; i < attrs.size(); ++i) {
-    const std::uint8_t entry_attr = attrs[i];
-    // The entry may have changed since it was listed: its stat decides.
-    if (entry_attr == kNotExamined || entry_attr == kGoneEntry || !Admitted(entry_attr, attr)) {
-      continue;
-    }
-    order.push_back(KeyOf(dos_names[i], i));
-  }
-  std::vector<DosName>().swap(dos_names);
-  std::string().swap(listing->bytes);
-  std::vector<std::uint32_t>().swap(listing->start);
-  std::vector<HostEntryKind>().swap(listing->kind);
-  std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
+void SortByDosName(std::vector<SortKey>* order) {
+  std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
-  snapshot->reserve(order.size());
-  for (const SortKey& key : order) {
-    snapshot->push_back(FoundEntry{sizes[key.position], NameOf(key), attrs[key.position]});
+}
+
+// Examination::meanwhile of a search: the DOS names of every entry, sorted, while other
+// threads examine the entries.
+void NameAndSort(const PartNames& names, void* context) {
+  auto& order = *static_cast<std::vector<SortKey>*>(context);
+  std::vector<DosName> dos_names;
+  MakeDosNames(names, &dos_names);
+  order.reserve(dos_names.size());
+  for (std::size_t i = 0; i < dos_names.size(); ++i) order.push_back(KeyOf(dos_names[i], i));
+  std::vector<DosName>().swap(dos_names);
+  SortByDosName(&order);
+}
+
+// The snapshot of a mask that any name matches, from a listing examined as it was read
+// (ReadExamined): `order` is every entry in DOS-name order when the names were made
+// meanwhile.
+void FindExamined(std::uint8_t attr, HostNames* listing, const Examination& examination,
+                  std::vector<SortKey>* order, std::vector<FoundEntry>* snapshot) {
+  const std::vector<std::uint8_t>& attrs = examination.attrs;
+  // The entry may have changed since it was listed: its stat decides.
+  auto found = [&](std::size_t i) {
+    return attrs[i] != kNotExamined && attrs[i] != kGoneEntry && Admitted(attrs[i], attr);
+  };
+  if (!examination.named) {
+    std::vector<DosName> dos_names;
+    MakeDosNames(*listing, &dos_names);
+    order->reserve(attrs.size());
+    for (std::size_t i = 0; i < attrs.size(); ++i) {
+      if (found(i)) order->push_back(KeyOf(dos_names[i], i));
+    }
+    std::vector<DosName>().swap(dos_names);
+    std::string().swap(listing->bytes);
+    std::vector<std::uint32_t>().swap(listing->start);
+    std::vector<HostEntryKind>().swap(listing->kind);
+    SortByDosName(order);
+  }
+  std::size_t count = 0;
+  for (const SortKey& key : *order) {
+    if (found(key.position)) ++count;
+  }
+  snapshot->reserve(count);
+  for (const SortKey& key : *order) {
+    if (!found(key.position)) continue;
+    snapshot->push_back(
+        FoundEntry{examination.sizes[key.position], NameOf(key), attrs[key.position]});
   }
 }
 
@@ -214,16 +238,19 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   OpenNames listing;
   std::vector<FoundEntry> snapshot;
   if (wild && MatchesAll(wanted)) {
-    // Any name matches: the entries are examined while the folder is read.
-    std::vector<std::uint8_t> attrs;
-    std::vector<std::uint64_t> sizes;
-    if (const int code =
-            ReadExamined(host_dir, KindMayMatch, &attr, &listing.names, &attrs, &sizes);
-        code != 0) {
+    // Any name matches: the entries are examined while the folder is read, and the DOS
+    // names made and sorted once it is read, while the last of them are examined.
+    std::vector<SortKey> order;
+    Examination examination;
+    examination.may_match = KindMayMatch;
+    examination.context = &attr;
+    examination.meanwhile = NameAndSort;
+    examination.meanwhile_context = &order;
+    if (const int code = ReadExamined(host_dir, &examination, &listing.names); code != 0) {
       return code;
     }
     if (listing.names.stat.empty()) {
-      FindExamined(attr, &listing.names, attrs, sizes, &snapshot);
+      FindExamined(attr, &listing.names, examination, &order, &snapshot);
     } else if (const int code = FindMatching(wanted, attr, &listing.names, &snapshot); code != 0) {
       return code;
     }
