@@ -221,19 +221,27 @@ for fs in "${fses[@]}"; do
           json="$scratch/run.json"
           prep=()
           [ -z "$prepare" ] || prep=(--prepare "$prepare")
+          # With a baseline, it is timed in the same run; its last report is compared, and the
+          # run of look_cat that measures the peak memory makes the report checked below.
+          base=()
+          [ -z "$baseline" ] || base=(-n baseline "cd '$dir' && $pin'$baseline' bench.ini > /dev/null")
           # The commands run in $dir: a remount under it would leave them in the old mount.
           (cd "$scratch" && hyperfine --style none --warmup 1 --runs "$runs" "${prep[@]}" \
             --export-json "$json" \
             -n look_cat "cd '$dir' && $pin'$look_cat' bench.ini > /dev/null" \
-            -n find "cd '$dir' && ${pin}find cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt") > /dev/null
+            -n find "cd '$dir' && ${pin}find cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt" \
+            "${base[@]}") > /dev/null
+          if [ -n "$baseline" ]; then
+            cmp "$scratch/before.txt" "$dir/out.txt" || { echo "listing_bench: baseline reports differ" >&2; exit 1; }
+          fi
+          # shellcheck disable=SC2086
+          peak=$(cd "$dir" && $pin /usr/bin/time -f '%M' "$look_cat" bench.ini 2>&1 >/dev/null | tail -n 1)
 
           lines=$(grep -c 'byte' "$dir/out.txt")
           [ "$lines" -eq "$count" ] || { echo "listing_bench: $lines entries, not $count" >&2; exit 1; }
           if [ -n "$baseline" ]; then
             cmp "$scratch/before.txt" "$dir/out.txt" || { echo "listing_bench: reports differ" >&2; exit 1; }
           fi
-          # shellcheck disable=SC2086
-          peak=$(cd "$dir" && $pin /usr/bin/time -f '%M' "$look_cat" bench.ini 2>&1 >/dev/null | tail -n 1)
           python3 - "$json" "$count" "$kind" "$mode" "$peak" "$fs" "$cache" <<'PY'
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
@@ -243,6 +251,11 @@ lm, fm = statistics.median(look), statistics.median(find)
 print("%-7s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %8.0f %9d %8.0f" % (
     sys.argv[6], sys.argv[7], n, kind, mode, lm, min(look), max(look), fm, min(find), max(find),
     lm / fm, lm / n * 1e9, peak, peak * 1024 / n))
+if len(results) > 2:
+    base = results[2]["times"]
+    bm = statistics.median(base)
+    print("%-7s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f baseline; ratio to find %.2f" % (
+        sys.argv[6], sys.argv[7], n, kind, mode, bm, min(base), max(base), bm / fm))
 PY
         done
       done

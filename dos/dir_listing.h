@@ -27,6 +27,35 @@ struct OpenNames {
 // code; ends the run on Ctrl-C.
 int ReadNames(const std::string& path, HostNames* names);
 
+// Whether entry i of `names` can match a search, by what its directory entry tells.
+using MayMatch = bool (*)(const HostNames& names, std::size_t i, const void* context);
+
+struct PartNames;
+
+// What ReadExamined is asked, and what it found: attrs[i] and sizes[i] tell of entry i
+// of the listing, its attributes and size, kGoneEntry, or kNotExamined.
+struct Examination {
+  MayMatch may_match = nullptr;
+  const void* context = nullptr;
+  // Where set, called on the calling thread once the folder is read, while the other
+  // threads finish examining it, with the folder's names as they stay: not where an entry
+  // of unknown kind may prove to be none. `named` says whether it was; the listing is then
+  // left empty, its names being done with.
+  void (*meanwhile)(const PartNames& names, void* context) = nullptr;
+  void* meanwhile_context = nullptr;
+  std::vector<std::uint8_t> attrs;
+  std::vector<std::uint64_t> sizes;
+  bool named = false;
+};
+
+// ReadNames, with the entries that may match (and every one of unknown kind) examined
+// while the rest of the folder is read: from a few thousand entries on, other threads
+// examine the first parts of the folder as this one reads on. Returns 0 or the listing's
+// code (a failure to read the folder, or the first failing entry in order). A host that
+// gives the stats with the names leaves them in names->stat, and attrs and sizes empty.
+// Ends the run on Ctrl-C, once every thread has ended.
+int ReadExamined(const std::string& path, Examination* examination, HostNames* names);
+
 // How many threads to stat `count` entries on: one for a small folder, never more than the
 // processors the process may run on nor 8.
 unsigned StatThreads(std::size_t count);
@@ -54,6 +83,8 @@ struct StatRun {
 std::uint8_t AttributesOf(const HostStat& stat);
 // In StatRun::attrs: the entry went away, or is a link that leads nowhere.
 constexpr std::uint8_t kGoneEntry = 0xFF;
+// In ReadExamined's attrs: the entry cannot match, and was not examined.
+constexpr std::uint8_t kNotExamined = 0xFE;
 
 // Starts `threads` - 1 threads on the work; FinishStats must follow. Memory running out on
 // the calling thread before FinishStats ends the run with 203 only after the threads end.

@@ -163,6 +163,124 @@ TEST_F(StatEntriesTest, ThreadsOnlyWhereTheyPay) {
   }
 }
 
+// A folder of made-up names n0, n1, ... read a part at a time, as the host does, whose
+// reading fails after `fail_after` entries when `read_code` is set.
+struct MadeUpFolder {
+  std::size_t count = 0;
+  HostEntryKind kind = HostEntryKind::kRegular;
+  std::size_t fail_after = 0;
+  int read_code = 0;
+};
+MadeUpFolder g_folder;
+
+int ListMadeUp(const std::string& path, HostNames* out) {
+  out->path = path;
+  out->clear();
+  for (std::size_t i = 0; i < g_folder.count; ++i) {
+    if (g_folder.read_code != 0 && i == g_folder.fail_after) {
+      out->clear();
+      return g_folder.read_code;
+    }
+    out->add("n" + std::to_string(i), g_folder.kind);
+    if (out->take != nullptr && out->size() == 1000) out->take(*out, out->take_context);
+  }
+  return 0;
+}
+
+bool EvenOnly(const HostNames& names, std::size_t i, const void*) {
+  return IndexOf(names, i) % 2 == 0;
+}
+bool Any(const HostNames&, std::size_t, const void*) { return true; }
+
+// A folder examined while it is read gives what reading it first and examining it on one
+// thread gives: the first failing entry in order decides, a failure to read it fails the
+// whole listing, entries that cannot match are not examined, and entries of unknown kind
+// that are no entry are left out.
+TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
+  const struct {
+    MadeUpFolder folder;
+    Faults faults;
+    MayMatch may_match;
+  } cases[] = {
+      {{20000}, {}, Any},
+      {{20000}, {7, kAccessDenied, 0, 0, kAccessDenied}, Any},
+      {{20000}, {15000, kHeapOverflow, 300, kAccessDenied, kAccessDenied}, Any},
+      {{20000}, {19999, kReadFault, 0, 0, kReadFault}, Any},
+      // Not examined, so not failing.
+      {{20000}, {301, kReadFault, 0, 0, 0}, EvenOnly},
+      {{20000, HostEntryKind::kRegular, 12000, kReadFault}, {}, Any},
+      {{20000, HostEntryKind::kRegular, 12000, kPathNotFound}, {7, kAccessDenied}, Any},
+      {{20000, HostEntryKind::kUnknown}, {}, EvenOnly},
+      {{500, HostEntryKind::kUnknown}, {}, Any},
+      {{500}, {499, kAccessDenied, 0, 0, kAccessDenied}, Any},
+  };
+  Host().list_names = ListMadeUp;
+  Host().stat_at = FaultyStat;
+  for (const auto& c : cases) {
+    g_folder = c.folder;
+    g_faults = c.faults;
+    const int expected = c.folder.read_code != 0 ? c.folder.read_code : c.faults.expected;
+    for (const bool starts : {true, false}) {
+      for (const bool meanwhile : {false, true}) {
+        Host().start_thread =
+            starts ? DefaultHostCalls().start_thread
+                   : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
+        std::vector<std::string> named;
+        Examination examination;
+        examination.may_match = c.may_match;
+        if (meanwhile) {
+          examination.meanwhile = [](const PartNames& view, void* seen) {
+            for (std::size_t i = 0; i < view.size(); ++i) {
+              static_cast<std::vector<std::string>*>(seen)->emplace_back(view.name(i));
+            }
+          };
+          examination.meanwhile_context = &named;
+        }
+        HostNames names;
+        ASSERT_EQ(ReadExamined("made-up", &examination, &names), expected)
+            << c.folder.count << " " << c.faults.first << " " << starts << meanwhile;
+        if (expected != 0) continue;
+        const bool unknown = c.folder.kind == HostEntryKind::kUnknown;
+        // The names are given meanwhile where they stay as read, and then only there.
+        ASSERT_EQ(examination.named, meanwhile && !unknown);
+        if (examination.named) {
+          EXPECT_EQ(names.size(), 0u);
+          ASSERT_EQ(named.size(), c.folder.count);
+          for (std::size_t n = 0; n < c.folder.count; ++n)
+            ASSERT_EQ(named[n], "n" + std::to_string(n));
+        } else {
+          EXPECT_TRUE(named.empty());
+        }
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < c.folder.count; ++n) {
+          const bool gone = n % 5 == 4;
+          if (gone && unknown) continue;
+          if (!examination.named) {
+            ASSERT_LT(at, names.size());
+            ASSERT_EQ(IndexOf(names, at), n);
+          }
+          const bool matches = c.may_match == Any || n % 2 == 0;
+          const std::uint8_t attr = examination.attrs[at];
+          if (!unknown && !matches) {
+            EXPECT_EQ(attr, kNotExamined) << n;
+          } else if (gone) {
+            EXPECT_EQ(attr, kGoneEntry) << n;
+          } else {
+            EXPECT_EQ(attr, kAttrArchive) << n;
+            EXPECT_EQ(examination.sizes[at], n);
+          }
+          ++at;
+        }
+        EXPECT_EQ(at, examination.attrs.size());
+        EXPECT_EQ(at, examination.sizes.size());
+        if (!examination.named) {
+          EXPECT_EQ(at, names.size());
+        }
+      }
+    }
+  }
+}
+
 #if GTEST_HAS_DEATH_TEST
 std::atomic<int> g_in_flight{0};
 
@@ -282,8 +400,20 @@ TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
   for (const auto& c : cases) {
     Host() = DefaultHostCalls();
     const std::vector<std::string> known = Listed(c.pattern, c.attr);
+    // The kinds are forgotten in every part the listing hands over, and in what is left.
     Host().list_names = [](const std::string& path, HostNames* out) {
+      static void (*take)(HostNames&, void*);
+      static void* context;
+      take = out->take;
+      context = out->take_context;
+      if (take != nullptr) {
+        out->take = [](HostNames& part, void*) {
+          std::fill(part.kind.begin(), part.kind.end(), HostEntryKind::kUnknown);
+          take(part, context);
+        };
+      }
       const int code = DefaultHostCalls().list_names(path, out);
+      out->take = take;
       std::fill(out->kind.begin(), out->kind.end(), HostEntryKind::kUnknown);
       return code;
     };
@@ -298,8 +428,9 @@ TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
   }
 }
 
-// Another process creates and removes entries while the folder is being examined: no
-// entry comes twice, none that was not listed comes, and each has its own size.
+// Another process creates and removes entries while the folder is being examined, and so
+// while the rest of it is read: no entry comes twice, none that was never there comes, and
+// each has its own size.
 TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
   constexpr std::size_t kCount = 12000;
   MakeFolder(kCount);
@@ -322,7 +453,9 @@ TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
   EXPECT_FALSE(listed.empty());
   for (const std::string& line : listed) {
     EXPECT_TRUE(seen.insert(line.substr(0, line.find(' '))).second) << line;
-    EXPECT_EQ(possible.count(line), 1u) << line;
+    // An entry made while the folder was read may be listed.
+    const bool made = line.starts_with("NEW") && line.ends_with(" 3");
+    EXPECT_TRUE(made || possible.count(line) == 1) << line;
   }
 }
 

@@ -387,4 +387,6 @@ std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_
 
 void MakeDosNames(const HostNames& names, std::vector<DosName>* out) { BuildDosNames(names, out); }
 
+void MakeDosNames(const PartNames& names, std::vector<DosName>* out) { BuildDosNames(names, out); }
+
 }  // namespace dos

@@ -1,6 +1,7 @@
 // DOS names of host entries: the 8.3 name a host name keeps, or its NAME~N.EXT alias.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -39,5 +40,22 @@ inline std::string_view DosNameText(const DosName& name) {
 
 // The same DOS names for the entries of a listing, packed: (*out)[i] is that of entry i.
 void MakeDosNames(const HostNames& names, std::vector<DosName>* out);
+
+// The entries of several listings one after another, as of one folder read in parts:
+// entry i is entry i - first[k] of *parts[k], for the last k whose first[k] is at most i.
+struct PartNames {
+  std::vector<const HostNames*> parts;
+  std::vector<std::size_t> first;
+  std::size_t count = 0;
+
+  std::size_t size() const { return count; }
+  std::string_view name(std::size_t i) const {
+    const auto k =
+        static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), i) - first.begin()) -
+        1;
+    return parts[k]->name(i - first[k]);
+  }
+};
+void MakeDosNames(const PartNames& names, std::vector<DosName>* out);
 
 }  // namespace dos

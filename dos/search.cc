@@ -149,6 +149,63 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
   return 0;
 }
 
+bool KindMayMatch(const HostNames& names, std::size_t i, const void* attr) {
+  return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
+}
+
+void SortByDosName(std::vector<SortKey>* order) {
+  std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+}
+
+// Examination::meanwhile of a search: the DOS names of every entry, sorted, while other
+// threads examine the entries.
+void NameAndSort(const PartNames& names, void* context) {
+  auto& order = *static_cast<std::vector<SortKey>*>(context);
+  std::vector<DosName> dos_names;
+  MakeDosNames(names, &dos_names);
+  order.reserve(dos_names.size());
+  for (std::size_t i = 0; i < dos_names.size(); ++i) order.push_back(KeyOf(dos_names[i], i));
+  std::vector<DosName>().swap(dos_names);
+  SortByDosName(&order);
+}
+
+// The snapshot of a mask that any name matches, from a listing examined as it was read
+// (ReadExamined): `order` is every entry in DOS-name order when the names were made
+// meanwhile.
+void FindExamined(std::uint8_t attr, HostNames* listing, const Examination& examination,
+                  std::vector<SortKey>* order, std::vector<FoundEntry>* snapshot) {
+  const std::vector<std::uint8_t>& attrs = examination.attrs;
+  // The entry may have changed since it was listed: its stat decides.
+  auto found = [&](std::size_t i) {
+    return attrs[i] != kNotExamined && attrs[i] != kGoneEntry && Admitted(attrs[i], attr);
+  };
+  if (!examination.named) {
+    std::vector<DosName> dos_names;
+    MakeDosNames(*listing, &dos_names);
+    order->reserve(attrs.size());
+    for (std::size_t i = 0; i < attrs.size(); ++i) {
+      if (found(i)) order->push_back(KeyOf(dos_names[i], i));
+    }
+    std::vector<DosName>().swap(dos_names);
+    std::string().swap(listing->bytes);
+    std::vector<std::uint32_t>().swap(listing->start);
+    std::vector<HostEntryKind>().swap(listing->kind);
+    SortByDosName(order);
+  }
+  std::size_t count = 0;
+  for (const SortKey& key : *order) {
+    if (found(key.position)) ++count;
+  }
+  snapshot->reserve(count);
+  for (const SortKey& key : *order) {
+    if (!found(key.position)) continue;
+    snapshot->push_back(
+        FoundEntry{examination.sizes[key.position], NameOf(key), attrs[key.position]});
+  }
+}
+
 void TakeNext(SearchRec& rec) {
   const FoundEntry& entry = rec.snapshot[rec.next++];
   rec.name.assign(DosNameText(entry.name));
@@ -179,11 +236,30 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   if (mask.empty() || attr == kAttrVolumeId) return kNoMoreFiles;
 
   OpenNames listing;
-  if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
   std::vector<FoundEntry> snapshot;
-  const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
-                        : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
-  if (code != 0) return code;
+  if (wild && MatchesAll(wanted)) {
+    // Any name matches: the entries are examined while the folder is read, and the DOS
+    // names made and sorted once it is read, while the last of them are examined.
+    std::vector<SortKey> order;
+    Examination examination;
+    examination.may_match = KindMayMatch;
+    examination.context = &attr;
+    examination.meanwhile = NameAndSort;
+    examination.meanwhile_context = &order;
+    if (const int code = ReadExamined(host_dir, &examination, &listing.names); code != 0) {
+      return code;
+    }
+    if (listing.names.stat.empty()) {
+      FindExamined(attr, &listing.names, examination, &order, &snapshot);
+    } else if (const int code = FindMatching(wanted, attr, &listing.names, &snapshot); code != 0) {
+      return code;
+    }
+  } else {
+    if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
+    const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
+                          : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
+    if (code != 0) return code;
+  }
   if (snapshot.empty()) return kNoMoreFiles;
   rec.snapshot = std::move(snapshot);
   rec.next = 0;

@@ -180,6 +180,11 @@ void ReserveFor(int dir_fd, HostNames* out) {
 
 // Ctrl-C is looked at every so many entries of a long listing.
 constexpr std::size_t kPollEvery = 4096;
+// Entries in the parts handed over to the caller's take (HostNames::take): a small first
+// one, for the caller to start on early, then twice as many each time up to the most, so
+// that a large folder comes in a few large parts.
+constexpr std::size_t kFirstPart = 1024;
+constexpr std::size_t kLargestPart = 65536;
 
 int PosixListNames(const std::string& path, HostNames* out) {
   out->path = path;
@@ -195,8 +200,10 @@ int PosixListNames(const std::string& path, HostNames* out) {
     if (read_fd >= 0) ::close(read_fd);
     return MapError(error, Direction::kRead, path);
   }
-  ReserveFor(dir_fd, out);
+  // Parts handed over take their buffers with them: the folder's size bounds all of them.
+  if (out->take == nullptr) ReserveFor(dir_fd, out);
   int code = 0;
+  std::size_t part = kFirstPart;
   for (std::size_t n = 1;; ++n) {
     if (n % kPollEvery == 0 && CtrlBreakStops()) {
       code = kGeneralFailure;
@@ -209,6 +216,10 @@ int PosixListNames(const std::string& path, HostNames* out) {
     if (!out->add(name, KindOfType(entry->d_type))) {
       code = kHeapOverflow;
       break;
+    }
+    if (out->take != nullptr && out->size() == part) {
+      out->take(*out, out->take_context);
+      part = std::min(2 * part, kLargestPart);
     }
   }
   ::closedir(dir);
