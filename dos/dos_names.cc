@@ -186,6 +186,22 @@ class TakenNames {
   std::uint32_t tag_mask_;
 };
 
+// Asks for the cache line at `at` to be brought near, ahead of time.
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
+// Whether two aliases share their key: the first six name bytes and the extension.
+bool SameAliasKey(const AliasParts& a, const AliasParts& b) {
+  const std::size_t cut = a.NameCut(6);
+  return cut == b.NameCut(6) && std::memcmp(a.name, b.name, cut) == 0 && a.ext_size == b.ext_size &&
+         std::memcmp(a.ext, b.ext, a.ext_size) == 0;
+}
+
 // The next number to try for aliases that share the first six name bytes and the
 // extension; grows as keys come.
 class NextNumbers {
@@ -313,10 +329,33 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
 
   // Aliases sharing their key are tried from the number after the last one given, so the
   // smallest free N for each is found without testing the taken ones again and again.
+  // They are given in host-name order to positions all over the folder: the records they
+  // go in and the names they come from are asked for some aliases ahead, and the table
+  // slot of the alias a few ahead, for the number it takes while the names between share
+  // its key.
+  constexpr std::size_t kAhead2 = 8;
+  std::array<AliasParts, kAhead2> upcoming;
+  const std::size_t aliases = need_alias.size();
+  for (std::size_t k = 0; k < std::min(kAhead2, aliases); ++k) {
+    upcoming[k] = SplitForAlias(names.name(need_alias[k]));
+  }
   NextNumbers next_n;
-  for (const std::uint32_t i : need_alias) {
-    const AliasParts parts = SplitForAlias(names.name(i));
+  for (std::size_t k = 0; k < aliases; ++k) {
+    const std::uint32_t i = need_alias[k];
+    const AliasParts parts = upcoming[k % kAhead2];
+    if (k + 2 * kAhead2 < aliases) {
+      const std::uint32_t far = need_alias[k + 2 * kAhead2];
+      Prefetch(&(*out)[far]);
+      Prefetch(names.name(far).data());
+    }
     unsigned& n = next_n.For(parts);
+    if (k + kAhead2 < aliases) {
+      AliasParts& next = upcoming[k % kAhead2];
+      next = SplitForAlias(names.name(need_alias[k + kAhead2]));
+      if (SameAliasKey(next, parts)) {
+        taken.Prefetch(TakenNames::Hash(AliasFor(next, n + static_cast<unsigned>(kAhead2))));
+      }
+    }
     for (;; ++n) {
       (*out)[i] = AliasFor(parts, n);
       const std::size_t slot = taken.Find((*out)[i]);
