@@ -62,6 +62,10 @@
 #          from the server (READDIR), every name is a LOOKUP of a name the kernel has
 #          never seen;
 #   sshfs cold   fresh, with the host's caches dropped too (the server's disk).
+# Anything else that drops the host's caches during a warm row (another benchmark's cold
+# runs) takes the kernel's inodes of the mount with it: such runs show as outliers. To count
+# the requests of one run: `perf record -e fuse:fuse_request_send -a -- COMMAND` (then
+# `perf script`, one line a request with its opcode) and `sshfs -d` (every SFTP message).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
