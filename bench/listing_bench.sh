@@ -33,12 +33,39 @@
 #          losetup; mkfs.xfs from xfsprogs, mkfs.btrfs from btrfs-progs);
 #   sshfs  the scratch folder mounted over the loopback by sshfs (openssh-server and sshfs):
 #          an sshd of the run's own on a port of its own bound to 127.0.0.1, with a key made
-#          for the run, stopped by its PID at the end.
+#          for the run, stopped by its PID at the end. Both programs run in the catalog's
+#          parent on the mount, so both reports (out.txt, find.txt) are written through it:
+#          every write call is a request to sshfs and a message to the server;
+#   sshfs-local  the same mount, but both programs run in a folder on the scratch disk
+#          where `cat` is a link to the catalog on the mount: the listing goes through
+#          sshfs, the reports do not (find follows the link with -H, look_cat as any path).
 # A file system the host cannot give (no root, no FUSE, a tool missing) is skipped with a
 # line that says why. CACHES (default "warm") lists the states of the caches before each
 # timed run: warm (as the previous run left them), cold (caches dropped before each run,
 # root only; a loop file system is also mounted again) and fresh (sshfs only: mounted
 # again before each run, the first listing a user makes of it).
+#
+# On sshfs the caches are fixed by the mount options so that every run of a row meets the
+# same state (its own defaults, a 20 s cache of names and attributes holding 10,000 paths
+# and a kernel cache of names of 1 s, made each run depend on how long the runs before it
+# took). The mount (made again after each catalog is made, so no listing of the folder
+# from before is kept) has
+#   dcache_timeout=86400, dcache_max_size above the largest catalog: sshfs keeps what the
+#          server said of the folder's names and attributes for the whole run;
+#   entry_timeout=0: the kernel keeps no name, so every stat of every run is a LOOKUP
+#          request to sshfs (attr_timeout stays 1 s: the LOOKUP brings the attributes).
+# The rows then mean
+#   sshfs warm   the folder listed again while sshfs still holds it, the kernel's cache
+#          gone (a user listing it again a few seconds later): every name is a request to
+#          sshfs, answered from its memory, and the server sees only the report's writes;
+#   sshfs fresh  mounted again before each run: the folder's names and attributes come
+#          from the server (READDIR), every name is a LOOKUP of a name the kernel has
+#          never seen;
+#   sshfs cold   fresh, with the host's caches dropped too (the server's disk).
+# Anything else that drops the host's caches during a warm row (another benchmark's cold
+# runs) takes the kernel's inodes of the mount with it: such runs show as outliers. To count
+# the requests of one run: `perf record -e fuse:fuse_request_send -a -- COMMAND` (then
+# `perf script`, one line a request with its opcode) and `sshfs -d` (every SFTP message).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,6 +79,8 @@ read -r -a kinds <<< "${KINDS:-short alias}"
 baseline=${BASELINE:-}
 read -r -a fses <<< "${FSES:-scratch}"
 read -r -a caches <<< "${CACHES:-warm}"
+largest=0
+for count in "${counts[@]}"; do [ "$count" -le "$largest" ] || largest=$count; done
 
 for tool in hyperfine taskset /usr/bin/time python3; do
   command -v "$tool" >/dev/null || { echo "listing_bench: $tool is missing" >&2; exit 1; }
@@ -96,7 +125,8 @@ make_catalog() {  # folder, kind, count
 # ---- The file systems ----------------------------------------------------------------
 # fs_ready FS: 0 when FS can be measured here (made and mounted on first use), else a line
 # on the standard error that says why not. fs_root FS: where its catalogs are made; fs_view
-# FS: where they are listed (the sshfs mount of the same folder).
+# FS: where they are listed (the sshfs mount of the same folder); run_dir FS NAME: where the
+# programs run and write their reports for the catalog NAME.
 sshfs_port=""
 sshfs_key=""
 
@@ -104,23 +134,38 @@ fs_root() {
   case "$1" in
     scratch) echo "$scratch/scratch" ;;
     xfs | btrfs) echo "$scratch/$1" ;;
-    sshfs) echo "$scratch/sshfs-backing" ;;
+    sshfs | sshfs-local) echo "$scratch/sshfs-backing" ;;
   esac
 }
 
 fs_view() {
   case "$1" in
-    sshfs) echo "$scratch/sshfs" ;;
+    sshfs | sshfs-local) echo "$scratch/sshfs" ;;
     *) fs_root "$1" ;;
+  esac
+}
+
+run_dir() {
+  case "$1" in
+    sshfs-local) echo "$scratch/local/$2" ;;
+    *) echo "$(fs_view "$1")/$2" ;;
   esac
 }
 
 skip() { echo "listing_bench: $1 skipped: $2" >&2; return 1; }
 
+# The caches' options: see the header.
 sshfs_command() {
   echo "sshfs -p $sshfs_port -o IdentityFile=$sshfs_key,StrictHostKeyChecking=no" \
-    "-o UserKnownHostsFile=/dev/null,LogLevel=ERROR $(id -un)@127.0.0.1:$(fs_root sshfs)" \
-    "$(fs_view sshfs)"
+    "-o UserKnownHostsFile=/dev/null,LogLevel=ERROR" \
+    "-o dir_cache=yes,dcache_timeout=86400,dcache_max_size=$((2 * largest + 1000)),entry_timeout=0" \
+    "$(id -un)@127.0.0.1:$(fs_root sshfs) $(fs_view sshfs)"
+}
+
+# Mounted again: nothing that sshfs or the kernel learnt of the folder before is kept.
+sshfs_remount() {
+  # shellcheck disable=SC2091 # the command's words, as hyperfine's --prepare runs them too
+  umount "$(fs_view sshfs)" && $(sshfs_command)
 }
 
 fs_ready() {
@@ -140,6 +185,7 @@ fs_ready() {
       mount "$loop_dev" "$root" || { skip "$fs" "mount failed"; return 1; }
       mounted+=("$root")
       ;;
+    sshfs-local) fs_ready sshfs ;;
     sshfs)
       [ -e /dev/fuse ] || { skip sshfs "no FUSE (/dev/fuse)"; return 1; }
       command -v sshfs >/dev/null || { skip sshfs "no sshfs"; return 1; }
@@ -164,6 +210,7 @@ CONF
       /usr/sbin/sshd -f "$scratch/ssh/sshd_config" -D -e 2> "$scratch/ssh/sshd.log" &
       sshd_pid=$!
       sleep 1
+      # shellcheck disable=SC2091 # the command's words, as hyperfine's --prepare runs them too
       $(sshfs_command) || { skip sshfs "the mount failed"; return 1; }
       mounted+=("$(fs_view sshfs)")
       ;;
@@ -191,26 +238,34 @@ prepare_for() {  # fs, cache
       case "$1" in
         xfs | btrfs)
           echo "sync; umount $(fs_root "$1") && mount $loop_dev $(fs_root "$1"); echo 3 > /proc/sys/vm/drop_caches" ;;
-        sshfs) echo "umount $(fs_view sshfs); sync; echo 3 > /proc/sys/vm/drop_caches; $(sshfs_command)" ;;
+        sshfs | sshfs-local) echo "umount $(fs_view sshfs); sync; echo 3 > /proc/sys/vm/drop_caches; $(sshfs_command)" ;;
         *) echo "sync; echo 3 > /proc/sys/vm/drop_caches" ;;
       esac
       ;;
     fresh)
-      [ "$1" = sshfs ] || { skip "$1 fresh" "only sshfs is mounted afresh"; return 1; }
+      case "$1" in sshfs | sshfs-local) ;; *) skip "$1 fresh" "only sshfs is mounted afresh"; return 1 ;; esac
       echo "umount $(fs_view sshfs); $(sshfs_command)"
       ;;
     *) echo "listing_bench: unknown cache state $2" >&2; exit 1 ;;
   esac
 }
 
-printf '%-7s %-5s %-8s %-6s %-7s %9s %9s %9s %9s %9s %9s %6s %8s %9s %8s\n' fs cache files names \
+printf '%-11s %-5s %-8s %-6s %-7s %9s %9s %9s %9s %9s %9s %6s %8s %9s %8s\n' fs cache files names \
   cpus look_med look_min look_max find_med find_min find_max ratio ns/file peak_KiB B/file
 for fs in "${fses[@]}"; do
   fs_ready "$fs" || continue
   for count in "${counts[@]}"; do
     for kind in "${kinds[@]}"; do
       make_catalog "$(fs_root "$fs")/$kind$count" "$kind" "$count"
-      dir="$(fs_view "$fs")/$kind$count"
+      dir=$(run_dir "$fs" "$kind$count")
+      case "$fs" in
+        sshfs-local)
+          mkdir -p "$dir"
+          cp "$(fs_root "$fs")/$kind$count/bench.ini" "$dir/"
+          ln -sfn "$(fs_view "$fs")/$kind$count/cat" "$dir/cat"
+          ;;
+      esac
+      case "$fs" in sshfs | sshfs-local) sshfs_remount ;; esac
       if [ -n "$baseline" ]; then
         (cd "$dir" && "$baseline" bench.ini > /dev/null && mv out.txt "$scratch/before.txt")
       fi
@@ -229,7 +284,7 @@ for fs in "${fses[@]}"; do
           (cd "$scratch" && hyperfine --style none --warmup 1 --runs "$runs" "${prep[@]}" \
             --export-json "$json" \
             -n look_cat "cd '$dir' && $pin'$look_cat' bench.ini > /dev/null" \
-            -n find "cd '$dir' && ${pin}find cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt" \
+            -n find "cd '$dir' && ${pin}find -H cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt" \
             "${base[@]}") > /dev/null
           if [ -n "$baseline" ]; then
             cmp "$scratch/before.txt" "$dir/out.txt" || { echo "listing_bench: baseline reports differ" >&2; exit 1; }
@@ -248,18 +303,19 @@ results = json.load(open(sys.argv[1]))["results"]
 n, kind, mode, peak = int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
 look, find = results[0]["times"], results[1]["times"]
 lm, fm = statistics.median(look), statistics.median(find)
-print("%-7s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %8.0f %9d %8.0f" % (
+print("%-11s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %8.0f %9d %8.0f" % (
     sys.argv[6], sys.argv[7], n, kind, mode, lm, min(look), max(look), fm, min(find), max(find),
     lm / fm, lm / n * 1e9, peak, peak * 1024 / n))
 if len(results) > 2:
     base = results[2]["times"]
     bm = statistics.median(base)
-    print("%-7s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f baseline; ratio to find %.2f" % (
+    print("%-11s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f baseline; ratio to find %.2f" % (
         sys.argv[6], sys.argv[7], n, kind, mode, bm, min(base), max(base), bm / fm))
 PY
         done
       done
-      rm -rf "$(fs_root "$fs")/$kind$count"
+      rm -rf "$(fs_root "$fs")/${kind:?}$count"
+      [ "$fs" != sshfs-local ] || rm -rf "$dir"
     done
   done
 done
