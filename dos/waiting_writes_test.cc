@@ -183,6 +183,12 @@ std::size_t ReportSize() {
   return size;
 }
 
+// Every run puts the memory host in place; the host's own table comes back after each case.
+class WaitingWritesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { Host() = DefaultHostCalls(); }
+};
+
 // The rooms that show the most: the first buffers, the ends of one larger write, the last
 // whole buffers and the close's part, each full, one byte into it and one byte short.
 std::vector<std::size_t> Rooms() {
@@ -199,7 +205,7 @@ std::vector<std::size_t> Rooms() {
   return rooms;
 }
 
-TEST(WaitingWritesTest, EndAsTheBufferedWritesOnAFullDisk) {
+TEST_F(WaitingWritesTest, EndAsTheBufferedWritesOnAFullDisk) {
   for (const Failure failure : {Failure::kFull, Failure::kRefused}) {
     for (const std::size_t room : Rooms()) {
       const Outcome plain = RunHere(Way::kPlainLines, failure, room);
@@ -213,7 +219,7 @@ TEST(WaitingWritesTest, EndAsTheBufferedWritesOnAFullDisk) {
 
 // Ctrl-C ends the run at the next statement: the waiting buffers are written first, as the
 // plain lines wrote them at theirs; on a full disk the failure that came first ends it.
-TEST(WaitingWritesTest, EndAsTheBufferedWritesOnCtrlC) {
+TEST_F(WaitingWritesTest, EndAsTheBufferedWritesOnCtrlC) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // each run in a fresh process
   const std::size_t size = ReportSize();
   for (const int ctrl_c_after : {40, kLines / 2, kLines - 1}) {
@@ -227,7 +233,7 @@ TEST(WaitingWritesTest, EndAsTheBufferedWritesOnCtrlC) {
   }
 }
 
-TEST(WaitingWritesTest, CheckedLinesReachTheHostInLargeWrites) {
+TEST_F(WaitingWritesTest, CheckedLinesReachTheHostInLargeWrites) {
   const std::size_t none = static_cast<std::size_t>(-1);
   const Outcome plain = RunHere(Way::kPlainLines, Failure::kFull, none);
   const Outcome checked = RunHere(Way::kCheckedLines, Failure::kFull, none);
