@@ -1,10 +1,12 @@
 #include "dos/path_lookup.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "dos/dir_listing.h"
 #include "dos/dos.h"
 #include "dos/dos_names.h"
+#include "dos/internal.h"
 #include "dos/wildcard.h"
 
 namespace dos {
@@ -140,6 +142,38 @@ Device DeviceOf(std::string_view name) {
   return Device::kNone;
 }
 
+namespace {
+
+// The first entry in byte order of those whose host names `pred` holds for that is an
+// entry (one listed that went away since, or a link that leads nowhere, is none): only
+// those are examined. 0 with it in `found`, 2 when there is none, or the code of an
+// examination that failed.
+template <typename Pred>
+int FirstEntryByName(const HostNames& names, Pred pred, HostDirEntry* found) {
+  std::vector<std::uint32_t> candidates;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (pred(names.name(i))) candidates.push_back(static_cast<std::uint32_t>(i));
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return names.name(a) < names.name(b); });
+  for (const std::uint32_t i : candidates) {
+    HostStat stat;
+    if (!names.stat.empty()) {
+      stat = names.stat[i];
+    } else if (const int code = Host().stat_at(names, i, &stat); code == kFileNotFound) {
+      continue;
+    } else if (code != 0) {
+      return code;
+    }
+    found->name.assign(names.name(i));
+    found->stat = stat;
+    return 0;
+  }
+  return kFileNotFound;
+}
+
+}  // namespace
+
 int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
   if (name.empty()) return kFileNotFound;
   HostStat stat;
@@ -149,7 +183,30 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
     return 0;
   }
   // The other rules need the folder's names; a folder that cannot be read says nothing
-  // about whether the name is there.
+  // about whether the name is there. Every DOS name without a tilde is a host name in
+  // capitals, which the rule of letter case finds first: only a name with one needs the
+  // folder's DOS names, and so every entry known to be one. Otherwise the names alone
+  // serve, and only the entries they pick are examined (a folder that gives no entry
+  // kinds would have every entry examined for one name).
+  if (name.find('~') == std::string_view::npos) {
+    OpenNames listing;
+    const int listed = Host().list_names(dir, &listing.names);
+    PollCtrlBreak();
+    if (listed != 0) return listed;
+    const int code = FirstEntryByName(
+        listing.names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); },
+        found);
+    if (code != kFileNotFound) return code;
+    NameTemplate wanted;
+    if (!MakeTemplate(name, &wanted)) return kFileNotFound;
+    return FirstEntryByName(
+        listing.names,
+        [&](std::string_view entry) {
+          NameTemplate cut;
+          return MakeTemplate(entry, &cut) && cut == wanted;
+        },
+        found);
+  }
   OpenNames listing;
   const HostNames& names = listing.names;
   if (const int code = ReadNames(dir, &listing.names); code != 0) return code;

@@ -49,6 +49,50 @@ TEST_F(PathLookupTest, LookupRulesInOrder) {
   }
 }
 
+// Where the folder gives no entry kinds with its names (sshfs), a lookup examines only the
+// entries its name picks, in byte order, passing over one that is no entry; only a name
+// with a tilde, which can be an alias, needs every entry known.
+TEST_F(PathLookupTest, OnlyTheEntriesANamePicksAreExamined) {
+  for (int i = 0; i < 40; ++i) WriteBytes("file" + std::to_string(100 + i) + ".txt", "x");
+  WriteBytes("longfilename.txt", "1");
+  WriteBytes("verylongname.ini", "2");
+  WriteBytes("Twin.TXT", "3");
+  WriteBytes("twin.txt", "4");
+  const bool host_folds_case = std::filesystem::equivalent("Twin.TXT", "twin.txt");
+  const std::size_t entries = host_folds_case ? 43 : 44;
+  static std::size_t examined;
+  Host().list_names = [](const std::string& path, HostNames* out) {
+    const int code = DefaultHostCalls().list_names(path, out);
+    out->stat.clear();
+    for (HostEntryKind& kind : out->kind) kind = HostEntryKind::kUnknown;
+    return code;
+  };
+  // "Twin.TXT" went away after the folder was read.
+  Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+    ++examined;
+    if (names.name(i) == "Twin.TXT") return kFileNotFound;
+    return DefaultHostCalls().stat_at(names, i, out);
+  };
+  const struct {
+    const char* name;
+    const char* host;  // empty: not found
+    std::size_t examined;
+  } cases[] = {
+      {"FILE107.TXT", "file107.txt", 1},
+      {"verylongXYZ.inifile", "verylongname.ini", 1},
+      {"missing.txt", "", 0},
+      {"TWIN.TXT", host_folds_case ? "" : "twin.txt", host_folds_case ? 1u : 2u},
+      {"LONGFI~1.TXT", "longfilename.txt", entries},
+  };
+  for (const auto& c : cases) {
+    examined = 0;
+    HostDirEntry found;
+    const bool hit = LookupName(dir().string(), c.name, &found) == 0;
+    EXPECT_EQ(hit ? found.name : std::string(), c.host) << c.name;
+    EXPECT_EQ(examined, c.examined) << c.name;
+  }
+}
+
 TEST_F(PathLookupTest, ResolvesDrivesSeparatorsAndDots) {
   std::filesystem::create_directories("one/two");
   WriteBytes("one/two/f.txt", "x");
