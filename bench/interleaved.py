@@ -1,0 +1,34 @@
+#!/usr/bin/env python3
+"""Times shell commands in turn, round after round, and prints each one's median and
+minimum wall time.
+
+    bench/interleaved.py FOLDER CPU ROUNDS COMMAND...
+
+Every command runs in FOLDER, pinned to CPU (taskset -c), once per round, in the order
+given. hyperfine times all runs of one command before the next, so a drift of the machine
+over those seconds (another program's load, the disk's state) weighs on one command only;
+taken in turn, each round meets the same machine. Used for the pinned rows of
+bench/README.md beside listing_bench.sh.
+"""
+import statistics
+import subprocess
+import sys
+import time
+
+
+def main():
+    if len(sys.argv) < 5:
+        sys.exit(__doc__)
+    folder, cpu, rounds, commands = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+    times = {command: [] for command in commands}
+    for _ in range(rounds):
+        for command in commands:
+            start = time.perf_counter()
+            subprocess.run("taskset -c %s %s" % (cpu, command), shell=True, cwd=folder,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            times[command].append(time.perf_counter() - start)
+    for command in commands:
+        print("%.4f %.4f  %s" % (statistics.median(times[command]), min(times[command]), command))
+
+
+main()
