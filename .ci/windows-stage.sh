@@ -87,7 +87,10 @@ step "building"
 cmake --build "$build" --parallel "$jobs"
 
 step "testing under Wine"
-ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 120
+# Under load Wine now and then fails to start a test's process (the test fails in 0.01 s
+# with no output at all); a test that fails is run once more, so that only one that fails
+# twice fails the stage.
+ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 120 --repeat until-pass:2
 
 # ---- The zip ------------------------------------------------------------------------
 zip_build=$build/zip

@@ -78,10 +78,11 @@ TEST_F(PathLookupTest, OnlyTheEntriesANamePicksAreExamined) {
     const char* host;  // empty: not found
     std::size_t examined;
   } cases[] = {
-      {"FILE107.TXT", "file107.txt", 1},
+      // A host that folds letter case finds these under the name as written.
+      {"FILE107.TXT", host_folds_case ? "FILE107.TXT" : "file107.txt", host_folds_case ? 0u : 1u},
       {"verylongXYZ.inifile", "verylongname.ini", 1},
       {"missing.txt", "", 0},
-      {"TWIN.TXT", host_folds_case ? "" : "twin.txt", host_folds_case ? 1u : 2u},
+      {"TWIN.TXT", host_folds_case ? "TWIN.TXT" : "twin.txt", host_folds_case ? 0u : 2u},
       {"LONGFI~1.TXT", "longfilename.txt", entries},
   };
   for (const auto& c : cases) {
