@@ -5,11 +5,13 @@ minimum wall time.
     bench/interleaved.py FOLDER CPU ROUNDS COMMAND...
 
 Every command runs in FOLDER, pinned to CPU (taskset -c), once per round, in the order
-given. hyperfine times all runs of one command before the next, so a drift of the machine
+given; with PREPARE set, that shell command runs before each of them, untimed (for a cold
+cache: PREPARE='sync; echo 3 > /proc/sys/vm/drop_caches', as root). hyperfine times all runs of one command before the next, so a drift of the machine
 over those seconds (another program's load, the disk's state) weighs on one command only;
 taken in turn, each round meets the same machine. Used for the pinned rows of
 bench/README.md beside listing_bench.sh.
 """
+import os
 import statistics
 import subprocess
 import sys
@@ -20,9 +22,12 @@ def main():
     if len(sys.argv) < 5:
         sys.exit(__doc__)
     folder, cpu, rounds, commands = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+    prepare = os.environ.get("PREPARE", "")
     times = {command: [] for command in commands}
     for _ in range(rounds):
         for command in commands:
+            if prepare:
+                subprocess.run(prepare, shell=True, cwd=folder, check=False)
             start = time.perf_counter()
             subprocess.run("taskset -c %s %s" % (cpu, command), shell=True, cwd=folder,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
