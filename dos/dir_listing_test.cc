@@ -142,7 +142,10 @@ int TurnTakingStat(const HostNames& names, std::size_t i, HostStat* out) {
 
 // Threads are added while they make the work faster, and dropped when they do not: on a
 // host whose stats take turns the work goes back to one thread (two at most, should one
-// window be slowed by the machine), where independent stats keep many.
+// window be slowed by the machine), where independent stats keep many. The pace is the
+// machine's: a machine busy with other work can slow the one window that judges a
+// doubling, so a case has three tries to come out as it should; a ramp that does not add
+// threads, or does not drop them, misses in all three.
 TEST_F(StatEntriesTest, ThreadsOnlyWhereTheyPay) {
   const HostNames names = MadeUpNames(14000);
   const std::vector<std::uint32_t> which = All(names.size());
@@ -153,13 +156,20 @@ TEST_F(StatEntriesTest, ThreadsOnlyWhereTheyPay) {
   } cases[] = {{TurnTakingStat, 1, 2}, {SlowStat, 3, 8}};
   for (const auto& c : cases) {
     Host().stat_at = c.stat_at;
-    g_most_late = 0;
-    std::vector<HostStat> stats;
-    std::vector<std::uint8_t> gone;
-    EXPECT_EQ(StatEntries(names, which, 8, &stats, &gone), 0);
-    EXPECT_GE(g_most_late, c.fewest);
-    EXPECT_LE(g_most_late, c.most);
-    EXPECT_EQ(std::count(gone.begin(), gone.end(), 0), 14000);
+    std::vector<int> seen;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      g_most_late = 0;
+      std::vector<HostStat> stats;
+      std::vector<std::uint8_t> gone;
+      ASSERT_EQ(StatEntries(names, which, 8, &stats, &gone), 0);
+      ASSERT_EQ(std::count(gone.begin(), gone.end(), 0), 14000);
+      seen.push_back(g_most_late);
+      if (g_most_late >= c.fewest && g_most_late <= c.most) break;
+    }
+    EXPECT_GE(seen.back(), c.fewest)
+        << "threads at work in each try: " << ::testing::PrintToString(seen);
+    EXPECT_LE(seen.back(), c.most)
+        << "threads at work in each try: " << ::testing::PrintToString(seen);
   }
 }
 
