@@ -120,19 +120,6 @@ int Step(HostPath* at, std::string_view part) {
   return 0;
 }
 
-// The entry of `names` that `pred` holds for, the first in byte order; names.size() when
-// there is none.
-template <typename Pred>
-std::size_t FirstByName(const HostNames& names, Pred pred) {
-  std::size_t best = names.size();
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (pred(names.name(i)) && (best == names.size() || names.name(i) < names.name(best))) {
-      best = i;
-    }
-  }
-  return best;
-}
-
 }  // namespace
 
 Device DeviceOf(std::string_view name) {
@@ -172,6 +159,39 @@ int FirstEntryByName(const HostNames& names, Pred pred, HostDirEntry* found) {
   return kFileNotFound;
 }
 
+// The rule of DOS names: the entry whose DOS name equals `name` ignoring case, the first
+// in byte order. The DOS names are those of every entry known to be one, so the folder is
+// read again and each entry of unknown kind examined. *matched tells whether one was
+// found; the code is then that of its examination (2 when it went away since).
+int LookupDosName(const std::string& dir, std::string_view name, HostDirEntry* found,
+                  bool* matched) {
+  *matched = false;
+  OpenNames listing;
+  const HostNames& names = listing.names;
+  if (const int code = ReadNames(dir, &listing.names); code != 0) return code;
+  std::vector<DosName> dos_names;
+  MakeDosNames(names, &dos_names);
+  const std::string upper = UpperAscii(name);
+  std::size_t hit = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (DosNameText(dos_names[i]) == upper &&
+        (hit == names.size() || names.name(i) < names.name(hit))) {
+      hit = i;
+    }
+  }
+  if (hit == names.size()) return kFileNotFound;
+  *matched = true;
+  HostStat stat;
+  if (!names.stat.empty()) {
+    stat = names.stat[hit];
+  } else if (const int code = Host().stat_at(names, hit, &stat); code != 0) {
+    return code;
+  }
+  found->name.assign(names.name(hit));
+  found->stat = stat;
+  return 0;
+}
+
 }  // namespace
 
 int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
@@ -183,64 +203,33 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
     return 0;
   }
   // The other rules need the folder's names; a folder that cannot be read says nothing
-  // about whether the name is there. Every DOS name without a tilde is a host name in
-  // capitals, which the rule of letter case finds first: only a name with one needs the
-  // folder's DOS names, and so every entry known to be one. Otherwise the names alone
-  // serve, and only the entries they pick are examined (a folder that gives no entry
-  // kinds would have every entry examined for one name).
-  if (name.find('~') == std::string_view::npos) {
-    OpenNames listing;
-    const int listed = Host().list_names(dir, &listing.names);
-    PollCtrlBreak();
-    if (listed != 0) return listed;
-    const int code = FirstEntryByName(
-        listing.names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); },
-        found);
-    if (code != kFileNotFound) return code;
-    NameTemplate wanted;
-    if (!MakeTemplate(name, &wanted)) return kFileNotFound;
-    return FirstEntryByName(
-        listing.names,
-        [&](std::string_view entry) {
-          NameTemplate cut;
-          return MakeTemplate(entry, &cut) && cut == wanted;
-        },
-        found);
-  }
+  // about whether the name is there. The names alone serve the rules of letter case and
+  // of the 8.3 cut, and only the entries they pick are examined (a folder that gives no
+  // entry kinds would have every entry examined for one name). Every DOS name without a
+  // tilde is a host name in capitals, which the rule of letter case finds first: only a
+  // name with one is looked for among the DOS names.
   OpenNames listing;
-  const HostNames& names = listing.names;
-  if (const int code = ReadNames(dir, &listing.names); code != 0) return code;
-  std::size_t hit = FirstByName(
-      names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); });
-  if (hit == names.size()) {
-    std::vector<DosName> dos_names;
-    MakeDosNames(names, &dos_names);
-    const std::string upper = UpperAscii(name);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (DosNameText(dos_names[i]) == upper &&
-          (hit == names.size() || names.name(i) < names.name(hit))) {
-        hit = i;
-      }
-    }
+  const int listed = Host().list_names(dir, &listing.names);
+  PollCtrlBreak();
+  if (listed != 0) return listed;
+  int code = FirstEntryByName(
+      listing.names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); },
+      found);
+  if (code != kFileNotFound) return code;
+  if (name.find('~') != std::string_view::npos) {
+    bool matched = false;
+    code = LookupDosName(dir, name, found, &matched);
+    if (matched || code != kFileNotFound) return code;
   }
   NameTemplate wanted;
-  if (hit == names.size() && MakeTemplate(name, &wanted)) {
-    hit = FirstByName(names, [&](std::string_view entry) {
-      NameTemplate cut;
-      return MakeTemplate(entry, &cut) && cut == wanted;
-    });
-  }
-  if (hit == names.size()) return kFileNotFound;
-  // Only the entry found is examined; one that went away since is not there.
-  HostStat hit_stat;
-  if (!names.stat.empty()) {
-    hit_stat = names.stat[hit];
-  } else if (const int code = Host().stat_at(names, hit, &hit_stat); code != 0) {
-    return code;
-  }
-  found->name.assign(names.name(hit));
-  found->stat = hit_stat;
-  return 0;
+  if (!MakeTemplate(name, &wanted)) return kFileNotFound;
+  return FirstEntryByName(
+      listing.names,
+      [&](std::string_view entry) {
+        NameTemplate cut;
+        return MakeTemplate(entry, &cut) && cut == wanted;
+      },
+      found);
 }
 
 std::size_t ListedIndexOf(const HostNames& names, std::string_view found) {
