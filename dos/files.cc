@@ -328,21 +328,19 @@ void WriteWaitingBuffers() {
   g_waiting.owner = nullptr;
   const std::size_t count = g_waiting.count;
   g_waiting.count = 0;
-  int code = Host().write(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
-  if (code == 0) {
-    PollCtrlBreak();
-    return;
-  }
-  // Written again as the 128-byte writes would have been, from where the first began; the
-  // bytes the failed write did leave are rewritten with themselves.
-  Host().error_text(0);
-  if (Host().seek(g_waiting.handle, g_waiting.start) != 0) {
+  if (int code = Host().write(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
+      code != 0) {
+    // Written again as the 128-byte writes would have been, from where the first began;
+    // the bytes the failed write did leave are rewritten with themselves.
     Host().error_text(0);
-    FailWaiting(0, code);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    code = Host().write(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize, kTextBufferSize);
-    if (code != 0) FailWaiting(i, code);
+    if (Host().seek(g_waiting.handle, g_waiting.start) != 0) {
+      Host().error_text(0);
+      FailWaiting(0, code);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      code = Host().write(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize, kTextBufferSize);
+      if (code != 0) FailWaiting(i, code);
+    }
   }
   PollCtrlBreak();
 }
