@@ -128,6 +128,15 @@ bool SameName(const DosName& a, const DosName& b) {
   return a8 == b8 && a4 == b4;
 }
 
+// Asks for the cache line at `at` to be brought near, ahead of time.
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
 // The DOS names taken so far: open addressing over the positions of their records. Each
 // slot keeps, beside the position, as many bits of the name's hash as the position leaves
 // free, so that a slot of another name seldom needs its record read.
@@ -143,13 +152,7 @@ class TakenNames {
   static std::uint64_t Hash(const DosName& name) { return HashOf(name.data(), name.size()); }
 
   // Asks for the first slot of a name with this hash to be brought near, ahead of time.
-  void Prefetch(std::uint64_t hash) const {
-#if defined(__GNUC__)
-    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-#else
-    (void)hash;
-#endif
-  }
+  void Prefetch(std::uint64_t hash) const { dos::Prefetch(&slots_[hash & (slots_.size() - 1)]); }
 
   // The slot of `name`: either the one holding it or the empty one it would go in.
   std::size_t Find(const DosName& name) const { return Find(name, Hash(name)); }
@@ -185,15 +188,6 @@ class TakenNames {
   std::uint32_t position_mask_;
   std::uint32_t tag_mask_;
 };
-
-// Asks for the cache line at `at` to be brought near, ahead of time.
-inline void Prefetch(const void* at) {
-#if defined(__GNUC__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
-}
 
 // Whether two aliases share their key: the first six name bytes and the extension.
 bool SameAliasKey(const AliasParts& a, const AliasParts& b) {
@@ -333,27 +327,27 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   // go in and the names they come from are asked for some aliases ahead, and the table
   // slot of the alias a few ahead, for the number it takes while the names between share
   // its key.
-  constexpr std::size_t kAhead2 = 8;
-  std::array<AliasParts, kAhead2> upcoming;
+  constexpr std::size_t kAliasesAhead = 8;
+  std::array<AliasParts, kAliasesAhead> upcoming;
   const std::size_t aliases = need_alias.size();
-  for (std::size_t k = 0; k < std::min(kAhead2, aliases); ++k) {
+  for (std::size_t k = 0; k < std::min(kAliasesAhead, aliases); ++k) {
     upcoming[k] = SplitForAlias(names.name(need_alias[k]));
   }
   NextNumbers next_n;
   for (std::size_t k = 0; k < aliases; ++k) {
     const std::uint32_t i = need_alias[k];
-    const AliasParts parts = upcoming[k % kAhead2];
-    if (k + 2 * kAhead2 < aliases) {
-      const std::uint32_t far = need_alias[k + 2 * kAhead2];
+    const AliasParts parts = upcoming[k % kAliasesAhead];
+    if (k + 2 * kAliasesAhead < aliases) {
+      const std::uint32_t far = need_alias[k + 2 * kAliasesAhead];
       Prefetch(&(*out)[far]);
       Prefetch(names.name(far).data());
     }
     unsigned& n = next_n.For(parts);
-    if (k + kAhead2 < aliases) {
-      AliasParts& next = upcoming[k % kAhead2];
-      next = SplitForAlias(names.name(need_alias[k + kAhead2]));
+    if (k + kAliasesAhead < aliases) {
+      AliasParts& next = upcoming[k % kAliasesAhead];
+      next = SplitForAlias(names.name(need_alias[k + kAliasesAhead]));
       if (SameAliasKey(next, parts)) {
-        taken.Prefetch(TakenNames::Hash(AliasFor(next, n + static_cast<unsigned>(kAhead2))));
+        taken.Prefetch(TakenNames::Hash(AliasFor(next, n + static_cast<unsigned>(kAliasesAhead))));
       }
     }
     for (;; ++n) {

@@ -83,6 +83,13 @@ DosName NameOf(const SortKey& key) {
   return name;
 }
 
+// Sorts the keys into DOS-name order.
+void SortByDosName(std::vector<SortKey>* order) {
+  std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
+    return a.high != b.high ? a.high < b.high : a.low < b.low;
+  });
+}
+
 bool MatchesAll(const NameTemplate& wanted) {
   return std::all_of(wanted.begin(), wanted.end(), [](char c) { return c == '?'; });
 }
@@ -125,9 +132,7 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
   order.reserve(count);
   for (std::size_t k = 0; k < count; ++k) order.push_back(KeyOf(dos_names[position(k)], k));
   std::vector<DosName>().swap(dos_names);
-  std::sort(order.begin(), order.end(), [](const SortKey& a, const SortKey& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
+  SortByDosName(&order);
   if (with_threads) {
     if (const int code = FinishStats(&run); code != 0) return code;
     // The names are done with: their memory goes before the snapshot's comes.
@@ -151,12 +156,6 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
 
 bool KindMayMatch(const HostNames& names, std::size_t i, const void* attr) {
   return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
-}
-
-void SortByDosName(std::vector<SortKey>* order) {
-  std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
-    return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
 }
 
 // Examination::meanwhile of a search: the DOS names of every entry, sorted, while other
