@@ -272,15 +272,22 @@ TextFile& Output();
 // resolved as for any file operation. A call that fails leaves its code pending, as every
 // file service does, and returns it; LastFailureText says what failed.
 
-// Which file of the host a name stands for, with its size and last change: two are equal
-// only for one unchanged file.
+// Which file of the host a name stands for, with its size, its last change of content and
+// its last change of any kind (which a copy that puts the modification time back still
+// moves): two are equal only for one unchanged file. `links` is how many names the file
+// has (0 where the host does not tell); it takes no part in the comparison.
 struct FileIdentity {
   bool exists = false;
   std::uint64_t device = 0;
   std::uint64_t file_id = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;
-  bool operator==(const FileIdentity&) const = default;
+  std::int64_t changed = 0;
+  std::uint32_t links = 0;
+  bool operator==(const FileIdentity& other) const {
+    return exists == other.exists && device == other.device && file_id == other.file_id &&
+           size == other.size && modified == other.modified && changed == other.changed;
+  }
 };
 
 // The file an open disk file is; `exists` false for a device or the console, or when the

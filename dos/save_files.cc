@@ -16,7 +16,8 @@ constexpr auto HostFailure = internal::SetHostFailure;
 constexpr auto Resolved = internal::ResolveForService;
 
 FileIdentity IdentityFrom(const HostStat& stat) {
-  return FileIdentity{true, stat.device, stat.file_id, stat.size, stat.modified};
+  return FileIdentity{true,          stat.device,  stat.file_id, stat.size,
+                      stat.modified, stat.changed, stat.links};
 }
 
 }  // namespace

@@ -44,6 +44,12 @@ struct HostStat {
   std::uint64_t file_id = 0;
   // The last change of its content, in the host's own units; 0 where it does not tell.
   std::int64_t modified = 0;
+  // The last change of the entry itself (its content, size, mode or names: POSIX's ctime,
+  // Windows' ChangeTime), in the host's own units; 0 where it does not tell. A copy that
+  // puts the modification time back still moves it.
+  std::int64_t changed = 0;
+  // How many names (hard links) the file has; 0 where the host does not tell.
+  std::uint32_t links = 0;
   // Set only by stat_entry: the entry is a symbolic link (or a reparse point) itself.
   bool is_link = false;
 };
@@ -148,7 +154,9 @@ struct HostCalls {
   int (*stat_open)(HostHandle handle, HostStat* out);
   // An exclusive lock of the folder that saves take in turn, held in *out until it is
   // closed with close; the host releases it when the process ends, however it ends. Waits
-  // a few seconds for another holder, then gives 33 (lock violation).
+  // a few seconds for another holder, then gives 33 (lock violation). 1 (invalid function)
+  // when the folder cannot be locked at all (NFS, a file system without locks): that says
+  // nothing of other holders.
   int (*lock_folder)(const std::string& folder, HostHandle* out);
   // Gives the open file the permissions of the file `from` (mode and group on POSIX, the
   // attributes on Windows); *owner_kept false when `from` belongs to another user, whose

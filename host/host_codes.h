@@ -7,6 +7,7 @@ namespace dos {
 
 // ---- Error codes ---------------------------------------------------------------------
 
+inline constexpr int kInvalidFunction = 1;  // the host cannot do it here (a lock on NFS)
 inline constexpr int kFileNotFound = 2;
 inline constexpr int kPathNotFound = 3;
 inline constexpr int kTooManyOpenFiles = 4;

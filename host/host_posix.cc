@@ -127,6 +127,8 @@ HostStat StatOf(const struct stat& st, const char* name) {
   out.device = static_cast<std::uint64_t>(st.st_dev);
   out.file_id = static_cast<std::uint64_t>(st.st_ino);
   out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  out.links = static_cast<std::uint32_t>(st.st_nlink);
   return out;
 }
 

@@ -315,6 +315,7 @@ bool InfoStat(HANDLE handle, HostStat* out) {
   out->device = info.dwVolumeSerialNumber;
   out->file_id = Combine(info.nFileIndexHigh, info.nFileIndexLow);
   out->modified = TimeOf(info.ftLastWriteTime);
+  out->links = info.nNumberOfLinks;
   return true;
 }
 
