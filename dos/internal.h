@@ -46,12 +46,13 @@ int ResolveForService(std::string_view name, int dos_function, std::string_view 
 // there is no quoting.
 std::vector<std::string> SplitCommandTail(std::string_view tail);
 
-// The standard error's one way out: `line` with every control byte (below 20h, and 7Fh)
-// shown as \xHH (ESC as \x1B), every other byte as it is, in one host write. Allocates
-// nothing.
+// The standard error's one way out: `line` with every control byte (below 20h, 7Fh, the
+// C1 controls C2 80 to C2 9F of UTF-8, and the single bytes 80h to 9Fh that are no part of
+// a UTF-8 character) shown as \xHH (ESC as \x1B, CSI as \xC2\x9B or \x9B), every other
+// byte as it is, in one host write. Allocates nothing.
 void WriteDiagnostic(std::string_view line);
-// Writes `text` so escaped into `out`, as much as fits in `size` bytes (an escape is never
-// cut), and returns the bytes used.
+// Writes `text` so escaped into `out`, as much as fits in `size` bytes (an escape or a
+// character is never cut), and returns the bytes used.
 std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t size);
 
 // The waiting buffers of checked lines (WriteLineChecked) written to their file: nothing
