@@ -88,6 +88,13 @@ void SetExitHook(ExitHook hook);
 [[noreturn]] void RunError(int code, std::string_view what = {},
                            SourceLine where = SourceLine::Current());
 
+// A warning that the end of the run writes on the standard error, after the exit hooks,
+// should the run end before ClearEndNote: what a save that is cut off there (memory ran
+// out) leaves where. Kept in fixed storage (its first 1000 bytes or so); nothing is
+// allocated when it is written.
+void SetEndNote(std::string_view warning);
+void ClearEndNote();
+
 // Whether the termination sequence has begun is Terminating() of host/host.h, where the
 // backends read it too.
 
@@ -275,7 +282,7 @@ TextFile& Output();
 // Which file of the host a name stands for, with its size, its last change of content and
 // its last change of any kind (which a copy that puts the modification time back still
 // moves): two are equal only for one unchanged file. `links` is how many names the file
-// has (0 where the host does not tell); it takes no part in the comparison.
+// has (0 where the host does not tell); it and `link` take no part in the comparison.
 struct FileIdentity {
   bool exists = false;
   std::uint64_t device = 0;
@@ -284,6 +291,7 @@ struct FileIdentity {
   std::int64_t modified = 0;
   std::int64_t changed = 0;
   std::uint32_t links = 0;
+  bool link = false;  // the name is a symbolic link to the file (IdentityOfName only)
   bool operator==(const FileIdentity& other) const {
     return exists == other.exists && device == other.device && file_id == other.file_id &&
            size == other.size && modified == other.modified && changed == other.changed;
@@ -293,9 +301,28 @@ struct FileIdentity {
 // The file an open disk file is; `exists` false for a device or the console, or when the
 // host cannot tell.
 FileIdentity IdentityOf(const TextFile& file);
-// The file the lookup finds for `name` now, a link followed: 0, with `exists` false when
-// nothing is found, or the code of the lookup.
+// As IdentityOf, for the save: 0, or the host's code, left as the failure of examining
+// the file. `exists` false for a device or the console.
+int IdentityOfOpen(const TextFile& file, FileIdentity* out);
+// The file the lookup finds for `name` now, a link followed (`link` set): 0, with `exists`
+// false when nothing is found, or the code of the lookup.
 int IdentityOfName(std::string_view name, FileIdentity* out);
+// The same file, unchanged but for its change time, which a rename of it moves on some
+// hosts.
+inline bool SameFileMoved(const FileIdentity& a, const FileIdentity& b) {
+  return a.exists && b.exists && a.device == b.device && a.file_id == b.file_id &&
+         a.size == b.size && a.modified == b.modified;
+}
+
+// The configuration's file followed through this run's own services. After FollowFile
+// (the identity of a file this run read), every open for writing, close and erase of this
+// run that reaches that file, or creates a file in the place where this run erased it,
+// keeps what this run left there: a report may name the configuration. FollowedFileLeft
+// is false while this run has not written to or erased the file; otherwise *out is the
+// file as this run left it (exists false after an erase; a file still open for writing as
+// it is now). FollowFile with an identity that does not exist follows nothing.
+void FollowFile(const FileIdentity& file);
+bool FollowedFileLeft(FileIdentity* out);
 
 // Takes the lock that saves in the folder of `name` hold in turn: 0 with it in *lock, 33
 // when another process held it for a few seconds, or the host's code. The host releases
@@ -319,10 +346,18 @@ void CreateNewFile(TextFile& file);
 // a group this user cannot give, which the new file then does not keep.
 int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept);
 
-// Renames the named (closed) file to exactly `host_name` in its folder: never over an
-// entry of that exact name (5), while an entry equal to it only ignoring letter case is
-// another file and stays as it is.
-int RenameExact(std::string_view from, std::string_view host_name);
+// Renames the named (closed) file to exactly `host_name` in its folder, never over an
+// entry (5). kAnySpelling: as DOS's rename, an entry that the lookup finds under the new
+// name in any spelling (another letter case, its DOS name) is in the way (5).
+// kExactSpelling: only an entry of exactly that name is; one equal to it only ignoring
+// letter case is another file and stays as it is.
+enum class RenameTarget { kAnySpelling, kExactSpelling };
+int RenameExact(std::string_view from, std::string_view host_name, RenameTarget target);
+
+// While set, a lookup whose start (the current folder) the host cannot give fails with the
+// host's code, as any lookup that cannot tell does, instead of ending the run: a save
+// records every failure and is never cut off between its renames.
+void RecordLookupFailures(bool record);
 
 // Forces the renames made in the folder of `name` onto the disk.
 int SyncFolderOf(std::string_view name);
@@ -330,5 +365,8 @@ int SyncFolderOf(std::string_view name);
 // The last failure of a service in words: what it did, to which name, and why
 // ("renaming SITE.TMP: access denied (Permission denied)").
 std::string LastFailureText();
+// The same words for a code that a service returned without leaving it pending (a
+// search), with the host's own words where the host made the failure.
+std::string FailureTextOf(int code, std::string_view verb, std::string_view name);
 
 }  // namespace dos

@@ -315,6 +315,7 @@ void OpenText(TextFile& file, const OpenRule& rule) {
   }
   // A file that did not exist is created regular.
   OpenDisk(file, handle, rule.mode, !path.exists || path.stat.is_regular, position);
+  if (rule.mode == Mode::kOutput) internal::FollowOpened(handle, path);
   if (rule.mode == Mode::kInput && path.stat.is_regular) TakeReadAhead(file);
 }
 
@@ -491,6 +492,7 @@ void CloseFile(TextFile& file) {
   if (file.mode == Mode::kOutput) FlushBuffer(file);
   const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
   if (file.kind == Kind::kDisk) {
+    internal::FollowClosing(file.handle);
     const int code = Host().close(file.handle);
     if (code != 0) HostFail(file, code, internal::kFnClose, "closing");
   }
@@ -515,6 +517,7 @@ void EraseFile(TextFile& file) {
     return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
   }
   const int code = Host().remove(path.host_path);
+  if (code == 0) internal::FollowErased(path);
   PollCtrlBreak();
   if (code != 0) HostFail(file, code, internal::kFnDelete, "deleting");
 }

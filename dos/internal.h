@@ -63,6 +63,13 @@ void WriteWaitingBuffers();
 // file itself and FindNext. Ctrl-C still ends the run (after they are written).
 void PollCtrlBreakKeepingWaits();
 
+// The file services' part in following the configuration's file (FollowFile): an open for
+// writing that succeeded through `handle`, a file about to be closed, an erase that
+// succeeded. Allocate nothing but the path of an erase that reached the file.
+void FollowOpened(std::intptr_t handle, const ResolvedPath& path);
+void FollowClosing(std::intptr_t handle);
+void FollowErased(const ResolvedPath& path);
+
 // Called by StartUp: installs the out-of-memory handler.
 void StartTermination();
 

@@ -10,6 +10,13 @@
 #include "dos/wildcard.h"
 
 namespace dos {
+
+namespace {
+// Set while a save runs (RecordLookupFailures).
+bool g_lookups_recorded = false;
+}  // namespace
+
+void RecordLookupFailures(bool record) { g_lookups_recorded = record; }
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -75,6 +82,7 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
   // never taken for a missing file.
   std::string cwd_text;
   if (const int code = Host().current_dir_host(&cwd_text); code != 0) {
+    if (g_lookups_recorded) return code;
     RunError(code, "getting the current directory");
   }
   HostPath cwd = SplitHostPath(cwd_text);

@@ -33,6 +33,19 @@ FileIdentity IdentityOf(const TextFile& file) {
   return IdentityFrom(stat);
 }
 
+int IdentityOfOpen(const TextFile& file, FileIdentity* out) {
+  internal::WriteWaitingBuffers();
+  *out = FileIdentity{};
+  if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return 0;
+  HostStat stat;
+  Host().error_text(0);
+  if (const int code = Host().stat_open(file.handle, &stat); code != 0) {
+    return HostFailure(code, internal::kFnOpen, "examining", file.name);
+  }
+  *out = IdentityFrom(stat);
+  return 0;
+}
+
 int IdentityOfName(std::string_view name, FileIdentity* out) {
   *out = FileIdentity{};
   ResolvedPath path;
@@ -43,10 +56,12 @@ int IdentityOfName(std::string_view name, FileIdentity* out) {
   HostStat stat;
   // The entry's own identity; a link stands for the file it leads to.
   int code = Host().stat_entry(path.host_path, &stat);
-  if (code == 0 && stat.is_link) code = Host().stat(path.host_path, &stat);
+  const bool link = code == 0 && stat.is_link;
+  if (link) code = Host().stat(path.host_path, &stat);
   if (code == kFileNotFound) return 0;  // gone since the lookup
   if (code != 0) return HostFailure(code, internal::kFnOpen, "examining", name);
   *out = IdentityFrom(stat);
+  out->link = link;
   return 0;
 }
 
@@ -110,7 +125,7 @@ int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
   return 0;
 }
 
-int RenameExact(std::string_view from, std::string_view host_name) {
+int RenameExact(std::string_view from, std::string_view host_name, RenameTarget target) {
   constexpr std::string_view kVerb = "renaming";
   ResolvedPath path;
   if (const int code = Resolved(from, internal::kFnRename, kVerb, &path); code != 0) return code;
@@ -119,11 +134,31 @@ int RenameExact(std::string_view from, std::string_view host_name) {
     SetIOFailure(code, internal::kFnRename, kVerb, from);
     return code;
   }
+  if (target == RenameTarget::kAnySpelling) {
+    // As DOS's rename: an entry that the lookup finds under the new name, in any spelling,
+    // is in the way.
+    HostDirEntry found;
+    Host().error_text(0);
+    if (const int code = LookupName(path.host_dir, host_name, &found); code != kFileNotFound) {
+      if (code != 0) return HostFailure(code, internal::kFnRename, kVerb, from);
+      SetIOFailure(kAccessDenied, internal::kFnRename, kVerb, from, "the new name is taken");
+      return kAccessDenied;
+    }
+  }
   const std::string to = JoinHostPath(path.host_dir, host_name);
   const int code = Host().rename(path.host_path, to);
   PollCtrlBreak();
   if (code != 0) return HostFailure(code, internal::kFnRename, kVerb, from);
   return 0;
+}
+
+std::string FailureTextOf(int code, std::string_view verb, std::string_view name) {
+  std::string text(verb);
+  text.append(" ").append(name).append(": ").append(ErrorText(code));
+  if (const char* words = Host().error_text(code); words != nullptr) {
+    text.append(" (").append(words).append(")");
+  }
+  return text;
 }
 
 int SyncFolderOf(std::string_view name) {

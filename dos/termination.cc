@@ -64,6 +64,10 @@ class LineBuffer {
 
 // Nothing here allocates: a run-time error may be the heap running out, and the new
 // handler that brought it here is still installed.
+// The warning that an end of the run in the middle of a save writes (SetEndNote).
+char g_end_note[1024];
+std::size_t g_end_note_size = 0;
+
 [[noreturn]] void Terminate(int code, bool run_time_error, int function, unsigned line,
                             std::string_view description) {
   // The buffers that checked lines left waiting were written, as far as DOS is concerned,
@@ -91,6 +95,10 @@ class LineBuffer {
     hook();
   }
   g_pending = 0;
+  if (g_end_note_size != 0) {
+    internal::WriteDiagnostic({g_end_note, g_end_note_size});
+    g_end_note_size = 0;
+  }
   // The standard output is written at the end of every statement, so closing it has
   // nothing left to flush; a report file's buffer is not written (its bytes are lost).
   if (run_time_error) {
@@ -164,6 +172,17 @@ ExitHook CurrentExitHook() { return g_exit_hook; }
 void SetExitHook(ExitHook hook) { g_exit_hook = hook; }
 
 void Halt(int code) { Terminate(code, false, 0, 0, {}); }
+
+void SetEndNote(std::string_view warning) {
+  constexpr std::string_view kHead = "look_cat: warning: ";
+  const std::size_t size = std::min(warning.size(), sizeof g_end_note - kHead.size());
+  std::copy(kHead.begin(), kHead.end(), g_end_note);
+  std::copy(warning.begin(), warning.begin() + static_cast<std::ptrdiff_t>(size),
+            g_end_note + kHead.size());
+  g_end_note_size = kHead.size() + size;
+}
+
+void ClearEndNote() { g_end_note_size = 0; }
 
 void RunError(int code, std::string_view what, SourceLine where) {
   static LineBuffer description;

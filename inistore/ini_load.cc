@@ -99,9 +99,18 @@ void LoadIniFile() {
     CheckIniLine(check, number, line, cut);
     if (!line.empty()) Store.IniLines->Append(line);
   }
+  // A file rewritten while it was read may have given half of the old and half of the new
+  // text. Its change time alone says nothing here: another run's save renames the file
+  // being read to the backup, which moves it. A copy that puts the times back moves only
+  // the change time, which the save compares with the identity taken at the open.
+  const dos::FileIdentity read = dos::IdentityOf(file);
+  Store.IniReadWhileChanged = read.exists && Store.IniLoadedIdentity.exists &&
+                              !dos::SameFileMoved(read, Store.IniLoadedIdentity);
   dos::CloseFile(file);
   dos::CheckIO(kWhat);
   Store.IniLoadComplete = true;
+  // A report of this run may name this file: what it writes there is this run's own.
+  dos::FollowFile(Store.IniLoadedIdentity);
 }
 
 void FreeIniFile() {
@@ -110,6 +119,8 @@ void FreeIniFile() {
   Store.IniSaveFailed = false;
   Store.IniLoadComplete = false;
   Store.IniLoadedIdentity = dos::FileIdentity{};
+  Store.IniReadWhileChanged = false;
+  dos::FollowFile(dos::FileIdentity{});
 }
 
 }  // namespace inistore

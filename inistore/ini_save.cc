@@ -1,7 +1,8 @@
 // Saving the list through a temporary file with a backup, and the save at exit.
 //
 // Every file operation here is recorded (IOResult after each), never fail-fast: a save
-// answers with a result and never ends the run.
+// answers with a result and never ends the run, and every line it writes on the standard
+// error says truly what is where.
 #include <string>
 
 #include "inistore/ini_store_internal.h"
@@ -45,22 +46,86 @@ std::string FailureReason() {
   return text;
 }
 
+// FileExists for the steps of a save: a search that cannot tell is the save's failure
+// (*reason), never the end of the run, which would cut the save off between its renames.
+bool Seen(const std::string& name, bool* seen, std::string* reason) {
+  dos::SearchRec rec;
+  const int code = dos::FindFirst(name, dos::kAttrArchive, rec);
+  *seen = code == 0;
+  if (code == 0 || code == dos::kFileNotFound || code == dos::kPathNotFound ||
+      code == dos::kNoMoreFiles) {
+    return true;
+  }
+  *reason = dos::FailureTextOf(code, "looking for", name);
+  return false;
+}
+
+// One save: its names, the file it may replace, and what it has done so far.
+struct Save {
+  SaveNames names;
+  // The file in the configuration's place that this save may replace: the one the load
+  // read, or the one this run's own reports left there (none after an erase).
+  dos::FileIdentity expected;
+  bool own = false;           // `expected` is what this run's reports left
+  bool tmp_written = false;   // the temporary file holds this save's lines
+  dos::FileIdentity written;  // the temporary file as this save left it
+  bool moved = false;         // the configuration has become the backup
+  std::string unchanged;      // "site.ini is unchanged"
+};
+
+// Where the temporary file stands in a line about what is where: "; what this run would
+// have written is left in site.tmp", or nothing when it holds none of this save's lines.
+std::string TmpLeft(const Save& save) {
+  return save.tmp_written ? "; what this run would have written is left in " + save.names.tmp
+                          : std::string();
+}
+
+// What is where before the first rename.
+std::string Untouched(const Save& save) { return save.unchanged + TmpLeft(save); }
+
+// Whether the entry in the configuration's place is `save.expected`; *now is that entry.
+// `when` says since when ("since this run read it"); every refusal says why, and what is
+// where.
+bool StillInPlace(const Save& save, const std::string& when, dos::FileIdentity* now) {
+  const std::string& ini = save.names.ini;
+  std::string reason;
+  bool seen = false;
+  *now = dos::FileIdentity{};
+  // A file that FileExists does not see is none, as for the load.
+  if (!Seen(ini, &seen, &reason) || (seen && dos::IdentityOfName(ini, now) != 0)) {
+    WarnNotWritten(reason.empty() ? FailureReason() : reason, Untouched(save));
+    return false;
+  }
+  if (*now == save.expected) return true;
+  if (!now->exists) {
+    WarnNotWritten(ini + " was removed " + when,
+                   save.tmp_written ? TmpLeft(save).substr(2) : "nothing was written");
+  } else {
+    WarnNotWritten(
+        ini + (save.expected.exists ? " was changed or replaced " : " was made anew ") + when,
+        "it is left as it is" + TmpLeft(save));
+  }
+  return false;
+}
+
 // Writes the list to the temporary file, created new, with the permissions of the
-// configuration, and leaves it closed. Returns whether every line, the permissions, the
-// flush to the disk and the close succeeded; `lines_failed` tells whether a line could not
-// be written (a temporary file that could not be created fails them all). `written` is the
-// file as it was left, `reason` the first failure.
-bool WriteTemporaryFile(const SaveNames& names, bool& lines_failed, dos::FileIdentity* written,
-                        bool* owner_kept, std::string* reason) {
+// configuration, forces it to the disk and closes it. Returns whether every line, the
+// permissions, the flush, the file's identity and the close succeeded; `reason` is the
+// first failure. A line that could not be written sets IniSaveFailed (for a non-empty
+// list; a temporary file that could not be created fails every line).
+bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   const auto failed = [&] {
     if (reason->empty() && dos::PendingIOCode() != 0) *reason = dos::LastFailureText();
     return !Succeeded();
   };
   dos::TextFile file;
-  dos::AssignFile(file, names.tmp);
+  dos::AssignFile(file, save.names.tmp);
+  const std::string note = "a save was cut short: " + save.unchanged +
+                           "; what it was writing is left in " + save.names.tmp;
   dos::CreateNewFile(file);
   const bool created = !failed();
-  lines_failed = false;
+  if (created) dos::SetEndNote(note);
+  bool lines_failed = false;
   const LineList& lines = *Store.IniLines;
   for (std::size_t pos = 0; pos < lines.Count(); ++pos) {
     bool ok = true;
@@ -72,96 +137,214 @@ bool WriteTemporaryFile(const SaveNames& names, bool& lines_failed, dos::FileIde
     ok = !failed() && ok;
     if (!ok) lines_failed = true;
   }
+  if (lines.Count() > 0) Store.IniSaveFailed = lines_failed;
+  if (lines_failed && reason->empty()) *reason = "a line could not be written";
   // The configuration keeps who may read and write it; then what the rotation installs
   // must be on the disk before the old file is moved away.
-  bool kept = false;
-  bool synced = false;
-  if (created && !lines_failed) {
-    (void)dos::CopyPermissions(names.ini, file, owner_kept);
-    kept = !failed();
+  bool ok = created && !lines_failed;
+  if (ok) {
+    (void)dos::CopyPermissions(save.names.ini, file, owner_kept);
+    ok = !failed();
   }
-  if (kept) {
+  if (ok) {
     dos::SyncFile(file);
-    synced = !failed();
-    *written = dos::IdentityOf(file);
+    ok = !failed();
+  }
+  if (ok) {
+    (void)dos::IdentityOfOpen(file, &save.written);
+    ok = !failed() && save.written.exists;
   }
   dos::CloseFile(file);
   const bool closed = !failed();
-  return created && !lines_failed && kept && synced && closed;
+  save.tmp_written = created;
+  return ok && closed;
 }
 
-// The rotation, under the lock and once the configuration is known to be the one read.
-bool ReplaceConfiguration(const SaveNames& names, bool* backed_up) {
-  const std::string unchanged = names.ini + " is unchanged";
-  bool lines_failed = false;
-  bool owner_kept = true;
-  dos::FileIdentity written;
-  std::string reason;
+// The configuration has become the backup, and the save cannot go on: the backup goes
+// back to its place at once (a rename that never replaces), and nothing else is touched.
+// `reason` says why; the line says where everything is.
+void PutBack(const Save& save, const std::string& reason) {
+  const SaveNames& n = save.names;
+  const std::string left = TmpLeft(save);
+  if (dos::RenameExact(n.bak, n.ini, dos::RenameTarget::kExactSpelling) == 0) {
+    (void)dos::SyncFolderOf(n.ini);
+    (void)dos::IOResult();
+    WarnNotWritten(reason, n.ini + " is put back as it was" + left);
+    return;
+  }
+  const std::string why = FailureReason();
+  WarnNotWritten(reason, n.ini + " could not be put back (" + why + "): it is now " + n.bak +
+                             "; rename " + n.bak + " to " + n.ini + left);
+}
+
+// The rotation, under the lock and once the configuration in place is the one expected.
+bool ReplaceConfiguration(Save& save, bool* owner_kept) {
+  const SaveNames& n = save.names;
   // A temporary file left by a run that died is no one's: it goes, whatever it is.
-  if (dos::RemoveEntry(names.tmp) != 0) {
-    WarnNotWritten(FailureReason(), unchanged);
+  if (dos::RemoveEntry(n.tmp) != 0) {
+    WarnNotWritten(FailureReason(), save.unchanged);
     return false;
   }
   // An incomplete temporary file never becomes the configuration: a failed line, flush
   // or close skips the file steps and leaves the temporary file.
-  const bool ok = WriteTemporaryFile(names, lines_failed, &written, &owner_kept, &reason);
-  if (Store.IniLines->Count() > 0) Store.IniSaveFailed = lines_failed;
-  if (!ok) {
-    WarnNotWritten(reason.empty() ? "a line could not be written" : reason, unchanged);
+  std::string reason;
+  if (!WriteTemporaryFile(save, owner_kept, &reason)) {
+    WarnNotWritten(reason, Untouched(save));
     return false;
   }
+  // The sync may have taken long: a user who saved meanwhile keeps that edit.
+  dos::FileIdentity now;
+  if (!StillInPlace(save, "while this run saved it", &now)) return false;
   // A backup that FileExists does not see (hidden, system) stays, and the rename to its
   // name then fails, as in DOS; a link in its place is never DOS's, and goes.
-  if (dos::RemoveEntry(names.bak, !FileExists(names.bak)) != 0) {
-    WarnNotWritten(FailureReason(), unchanged + ", the new one is " + names.tmp);
+  bool bak_seen = false;
+  if (!Seen(n.bak, &bak_seen, &reason)) {
+    WarnNotWritten(reason, Untouched(save));
     return false;
   }
-  if (Store.IniLoadedIdentity.exists) {
-    if (dos::RenameExact(names.ini, names.bak) != 0) {
-      WarnNotWritten(FailureReason(), unchanged + ", the new one is " + names.tmp);
+  if (dos::RemoveEntry(n.bak, !bak_seen) != 0) {
+    WarnNotWritten(FailureReason(), Untouched(save));
+    return false;
+  }
+  if (save.expected.exists) {
+    // Should the run end between the renames (memory runs out), the user still learns
+    // where the configuration is.
+    dos::SetEndNote("a save was cut short: " + n.ini + " may now be " + n.bak + ", the new file " +
+                    n.tmp + "; rename one of them to " + n.ini);
+    if (dos::RenameExact(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
+      WarnNotWritten(FailureReason(), Untouched(save));
       return false;
     }
-    *backed_up = true;
+    save.moved = true;
+    // What was moved must be the file checked a moment ago: an editor that saved in
+    // between had its edit moved aside, and gets it back in its place.
+    dos::FileIdentity backup;
+    if (dos::IdentityOfName(n.bak, &backup) != 0) {
+      PutBack(save, FailureReason());
+      return false;
+    }
+    if (!dos::SameFileMoved(backup, save.expected)) {
+      PutBack(save, n.ini + " was changed or replaced while this run saved it");
+      return false;
+    }
   }
-  const std::string where = *backed_up ? "the previous file is " + names.bak + ", the new one " +
-                                             names.tmp + "; rename one of them to " + names.ini
-                                       : "the new file is " + names.tmp;
   // Only the file just written is moved into place, under the exact host name it takes.
-  dos::FileIdentity now;
-  if (dos::IdentityOfName(names.tmp, &now) != 0) {
-    WarnNotWritten(FailureReason(), where);
-    return false;
-  }
   // The temporary file was just written: when it cannot be seen (a hidden name on this
   // host), nothing is installed, and the save has failed.
-  if (!FileExists(names.tmp)) {
-    WarnNotWritten(names.tmp + " cannot be seen (hidden or system)", where);
+  bool tmp_seen = false;
+  bool failed = dos::IdentityOfName(n.tmp, &now) != 0 || !Seen(n.tmp, &tmp_seen, &reason);
+  if (failed) {
+    reason = reason.empty() ? FailureReason() : reason;
+  } else if (now != save.written) {
+    failed = true;
+    reason = n.tmp + " is no longer the file this run wrote";
+    save.tmp_written = false;  // what is there now is no one's to name
+  } else if (!tmp_seen) {
+    failed = true;
+    reason = n.tmp + " cannot be seen (hidden or system)";
+  }
+  if (failed) {
+    if (save.moved) {
+      PutBack(save, reason);
+    } else {
+      WarnNotWritten(reason, Untouched(save));
+    }
     return false;
   }
-  if (!written.exists || now != written) {
-    WarnNotWritten(names.tmp + " is no longer the file this run wrote",
-                   *backed_up ? "the previous file is " + names.bak : unchanged);
+  if (dos::RenameExact(n.tmp, n.ini, dos::RenameTarget::kExactSpelling) != 0) {
+    reason = FailureReason();
+    bool ini_seen = false;
+    // A file that a user made in the configuration's place meanwhile stays, and is said.
+    if (save.moved && Seen(n.ini, &ini_seen, &reason) && ini_seen) {
+      WarnNotWritten(n.ini + " was made anew while this run saved it",
+                     n.ini + " is left as it is; the previous file is " + n.bak +
+                         ", what this run would have written " + n.tmp);
+    } else if (save.moved) {
+      PutBack(save, reason);
+    } else {
+      WarnNotWritten(reason, "there is no " + n.ini + "; the new file is " + n.tmp +
+                                 ": rename it to " + n.ini);
+    }
     return false;
   }
-  if (dos::RenameExact(names.tmp, names.ini) != 0) {
-    WarnNotWritten(FailureReason(), where);
-    return false;
-  }
-  // The store now holds what the configuration holds: a later save replaces this file.
-  Store.IniLoadedIdentity = written;
-  if (dos::SyncFolderOf(names.ini) != 0) {
+  if (dos::SyncFolderOf(n.ini) != 0) {
     WarnNotWritten(FailureReason() + " (the renames may not survive a power cut)",
-                   names.ini + " is the new file" +
-                       (*backed_up ? ", " + names.bak + " the previous one" : std::string()));
+                   n.ini + " is the new file" +
+                       (save.moved ? ", " + n.bak + " the previous one" : std::string()));
     return false;
-  }
-  if (!owner_kept) {
-    dos::Warn(names.ini +
-              " was written back by this user: its previous owner or group is not "
-              "kept (the previous file, " +
-              names.bak + ", still has them)");
   }
   return true;
+}
+
+// Whether the configuration in place, `in_place`, is one that is never written back over:
+// a symbolic link, or a file with other names. Says so.
+bool LeftAlone(const dos::FileIdentity& in_place, const Save& save) {
+  if (!in_place.exists) return false;
+  std::string reason;
+  if (in_place.link) {
+    reason = save.names.ini +
+             " is a symbolic link: writing it back would put a plain file in "
+             "its place";
+  } else if (in_place.links > 1) {
+    reason = save.names.ini +
+             " has other names (hard links): writing it back would part "
+             "them";
+  } else {
+    return false;
+  }
+  WarnNotWritten(reason, "it is left as it is, with every other name of the file");
+  return true;
+}
+
+bool SaveSteps() {
+  Save save;
+  save.names = NamesForSave();
+  const SaveNames& n = save.names;
+  save.unchanged = n.ini + " is unchanged";
+  if (Store.IniReadWhileChanged) {
+    WarnNotWritten(n.ini + " was being changed while this run read it", save.unchanged);
+    return false;
+  }
+  std::intptr_t lock = -1;
+  if (const int code = dos::LockFolderOf(n.ini, &lock); code == dos::kInvalidFunction) {
+    // A folder that takes no lock at all (NFS) still saves, under the identity checks.
+    dos::Warn("the folder of " + n.ini + " cannot be locked (" + FailureReason() +
+              "): the save goes on without keeping other runs' saves out");
+  } else if (code != 0) {
+    std::string reason = FailureReason();
+    if (code == dos::kLockViolation) reason = "another run kept saving in this folder";
+    WarnNotWritten(reason, save.unchanged);
+    return false;
+  }
+  // What this run's own reports did to the file is no change by another.
+  save.own = dos::FollowedFileLeft(&save.expected);
+  if (!save.own) save.expected = Store.IniLoadedIdentity;
+  // Another run may have saved, or a user written, the configuration since this run read it.
+  dos::FileIdentity in_place;
+  bool ok = StillInPlace(save, "since this run read it", &in_place) && !LeftAlone(in_place, save);
+  bool owner_kept = true;
+  if (ok) ok = ReplaceConfiguration(save, &owner_kept);
+  dos::UnlockFolder(lock);
+  if (ok) {
+    // The store now holds what the configuration holds: a later save replaces this file,
+    // as the rename left it.
+    (void)dos::IdentityOfName(n.ini, &Store.IniLoadedIdentity);
+    (void)dos::IOResult();
+    dos::FollowFile(Store.IniLoadedIdentity);
+    if (!owner_kept) {
+      dos::Warn(n.ini +
+                " was written back by this user: its previous owner or group is not "
+                "kept (the previous file, " +
+                n.bak + ", still has them)");
+    }
+  }
+  ok = ok && !Store.IniSaveFailed;
+  if (ok) {
+    Store.IniSavedName = n.ini;
+    Store.IniSavedBakName = save.moved ? n.bak : std::string();
+    Store.IniSavedOverOwn = save.own;
+  }
+  return ok;
 }
 
 }  // namespace
@@ -170,36 +353,10 @@ bool SaveIniFile() {
   // A store that holds only part of its file, or none of a file that exists, would put a
   // partial or empty file in the place of one that was never wholly read.
   if (!Store.IniLines || !Store.IniLoadComplete) return false;
-
-  const SaveNames names = NamesForSave();
-  const std::string unchanged = names.ini + " is unchanged";
-  std::intptr_t lock = -1;
-  if (const int code = dos::LockFolderOf(names.ini, &lock); code != 0) {
-    std::string reason = FailureReason();
-    if (code == dos::kLockViolation) reason = "another run kept saving in this folder";
-    WarnNotWritten(reason, unchanged);
-    return false;
-  }
-  // Another run may have saved, or a user written, the configuration since this run read it.
-  // A file that FileExists does not see is none, as for the load.
-  dos::FileIdentity now;
-  bool ok = !FileExists(names.ini) || dos::IdentityOfName(names.ini, &now) == 0;
-  if (!ok) {
-    WarnNotWritten(FailureReason(), unchanged);
-  } else if (now != Store.IniLoadedIdentity) {
-    ok = false;
-    WarnNotWritten(now.exists ? names.ini + " was changed or replaced since this run read it"
-                              : names.ini + " was removed since this run read it",
-                   now.exists ? "it is left as it is" : "nothing was written");
-  }
-  bool backed_up = false;
-  if (ok) ok = ReplaceConfiguration(names, &backed_up);
-  dos::UnlockFolder(lock);
-  ok = ok && !Store.IniSaveFailed;
-  if (ok) {
-    Store.IniSavedName = names.ini;
-    Store.IniSavedBakName = backed_up ? names.bak : std::string();
-  }
+  dos::RecordLookupFailures(true);
+  const bool ok = SaveSteps();
+  dos::RecordLookupFailures(false);
+  dos::ClearEndNote();
   return ok;
 }
 
@@ -256,9 +413,16 @@ void IniExitHook() {
     // where the user's own file is.
     std::string text =
         "the configuration " + Store.IniSavedName + " was written back in normal form";
-    text += Store.IniSavedBakName.empty()
-                ? std::string("; there was no previous file")
-                : "; the previous file is kept as " + Store.IniSavedBakName;
+    if (Store.IniSavedOverOwn) {
+      text +=
+          Store.IniSavedBakName.empty()
+              ? std::string("; this run's report had erased it")
+              : "; what this run's report wrote in its place is kept as " + Store.IniSavedBakName;
+    } else {
+      text += Store.IniSavedBakName.empty()
+                  ? std::string("; there was no previous file")
+                  : "; the previous file is kept as " + Store.IniSavedBakName;
+    }
     dos::Warn(text);
   }
   FreeIniFile();

@@ -164,11 +164,11 @@ TEST_F(SaveTest, WritingALineFailsSkipsTheFileSteps) {
 
 TEST_F(SaveTest, TemporaryFileThatCannotBeSeenIsNoSuccess) {
   // A temporary file that FileExists does not see (hidden, say) is never installed; the
-  // save must not report success with no configuration file left.
+  // save must not report success, and the configuration goes back to its place.
   Prepare({"[A]"});
   testing::MarkEntry("CFG.TMP");
   EXPECT_EQ(Save(), -1);
-  EXPECT_EQ(DirFiles(), (Files{{"CFG.BAK", "old config\r\n"}, {"CFG.TMP", "[A]\r\n"}}));
+  EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", "old config\r\n"}, {"CFG.TMP", "[A]\r\n"}}));
 }
 
 TEST_F(SaveTest, HiddenConfigurationIsNotReplaced) {
@@ -213,7 +213,8 @@ TEST_F(SaveTest, FlushingOrClosingTheTemporaryFileFails) {
 }
 
 // A failing step of the rotation stops it where it failed: the files are as that step
-// found them, and the temporary file holds the normal form.
+// found them, and the temporary file holds the normal form; a configuration already moved
+// to the backup is put back at once.
 TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
   const std::string tmp = "[A]\r\nx=1\r\n";
   const struct {
@@ -242,7 +243,7 @@ TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
            return dos::DefaultHostCalls().rename(from, to);
          };
        },
-       {{"CFG.BAK", "old config\r\n"}, {"CFG.TMP", tmp}}},
+       {{"CFG.INI", "old config\r\n"}, {"CFG.TMP", tmp}}},
   };
   for (const auto& c : cases) {
     for (const auto& entry : std::filesystem::directory_iterator(".")) {

@@ -43,6 +43,10 @@ struct IniStoreState {
   // The file the last load read (its identity, size and last change; `exists` false when
   // there was none): a save replaces only that file. Cleared by FreeIniFile.
   dos::FileIdentity IniLoadedIdentity;
+  // The file changed while the last load read it (its identity at the end of the read was
+  // not the one at the start): what the store holds may be half old, half new, and is never
+  // written back. Cleared by FreeIniFile.
+  bool IniReadWhileChanged = false;
   // The exit hook that was current when InitIniStore registered IniExitHook.
   dos::ExitHook IniPrevExitHook = nullptr;
   // What the program reads, for the load's warnings; empty: none.
@@ -51,6 +55,9 @@ struct IniStoreState {
   // one (empty when there was no previous file).
   std::string IniSavedName;
   std::string IniSavedBakName;
+  // The file that last save replaced was what this run's own report had left in the
+  // configuration's place (written over it, or erased it).
+  bool IniSavedOverOwn = false;
 };
 
 // The one store of the process.

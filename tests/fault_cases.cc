@@ -192,7 +192,8 @@ std::string Describe(const std::string* bytes, const Fixture& fixture, const Tre
   return std::to_string(bytes->size()) + " other bytes";
 }
 
-std::string CheckConfiguration(const Fixture& fixture, const Tree& before, const Tree& after) {
+std::string CheckConfiguration(const Fixture& fixture, const Tree& before, const Tree& after,
+                               const std::string& err) {
   const std::string& original = before.at(kConfig);
   const std::string* old_backup = Find(before, kBackup);
   const std::string* config = Find(after, kConfig);
@@ -207,7 +208,18 @@ std::string CheckConfiguration(const Fixture& fixture, const Tree& before, const
   const bool saved = is(config, fixture.normal_form) && is(backup, original) && temp == nullptr;
   const bool last_rename_failed =
       config == nullptr && is(backup, original) && is(temp, fixture.normal_form);
-  if (untouched || saved || last_rename_failed) return {};
+  const auto said = [&](const std::string& text) { return err.find(text) != std::string::npos; };
+  if (untouched || saved || last_rename_failed) {
+    // A configuration that is missing is never left unsaid: the user is told what to
+    // rename; and no temporary file is left unnamed.
+    if (config == nullptr && !said(" to fx.ini")) {
+      return "fx.ini is missing and the standard error names nothing to rename to it: " + err;
+    }
+    if (temp != nullptr && !said("fx.tmp")) {
+      return "fx.tmp is left and the standard error does not name it: " + err;
+    }
+    return {};
+  }
   return "configuration left as: fx.ini " + Describe(config, fixture, before) + ", fx.bak " +
          Describe(backup, fixture, before) + ", fx.tmp " + Describe(temp, fixture, before);
 }
@@ -409,8 +421,9 @@ std::string Check(const Fixture& fixture, const Outcome& normal, const Outcome& 
            " (undisturbed: " + std::to_string(normal.result.exit_code) + ")";
   }
   for (const std::string& problem :
-       {CheckOutput(normal, result, allowance), CheckConfiguration(fixture, got.before, got.after),
-        CheckOutside(got), CheckElsewhere(normal, got), CheckWork(normal, got, allowance)}) {
+       {CheckOutput(normal, result, allowance),
+        CheckConfiguration(fixture, got.before, got.after, result.err), CheckOutside(got),
+        CheckElsewhere(normal, got), CheckWork(normal, got, allowance)}) {
     if (!problem.empty()) return problem;
   }
   return {};

@@ -309,8 +309,8 @@ TEST_P(FaultRun, EveryHostCallFailsOnce) { FailEachCall(false); }
 TEST_P(FaultRun, EveryHostCallFailsFromThereOn) { FailEachCall(true); }
 
 // A save is durable before it is said: the new file is forced to the disk, then moved into
-// place, then the folder forced. With its last rename failed, the next run names the two
-// files the save left.
+// place, then the folder forced. With its last rename failed, the previous file is put back
+// at once and the new one named, so the next run reads the configuration as it was.
 TEST_P(FaultRun, SaveSyncsFileRenamesThenFolder) {
   const auto at = [&](const std::string& kind, const std::string& ending) {
     std::size_t found = 0;
@@ -333,14 +333,18 @@ TEST_P(FaultRun, SaveSyncsFileRenamesThenFolder) {
   EXPECT_LT(into_place, folder_synced);
 
   const fs::path folder = root_ / "wi";
-  RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
-             {{"LOOK_CAT_FAULT_AT=" + std::to_string(into_place), "LOOK_CAT_FAULT_CODE=5"}});
-  const RunResult next = e2e::Run(LOOK_CAT_FAULTS_BINARY, folder / "work", {"fx.ini"});
-  EXPECT_EQ(next.exit_code, 100);
-  EXPECT_NE(next.err.find("look_cat: warning: fx.ini is missing, but fx.bak (the previous "
-                          "configuration) and fx.tmp (the one a save was writing) are there"),
+  const Outcome failed =
+      RunFixture(LOOK_CAT_FAULTS_BINARY, fixture(), folder,
+                 {{"LOOK_CAT_FAULT_AT=" + std::to_string(into_place), "LOOK_CAT_FAULT_CODE=5"}});
+  EXPECT_EQ(failed.after.at(kConfig), failed.before.at(kConfig));
+  EXPECT_EQ(failed.after.at(kTemp), fixture().normal_form);
+  EXPECT_NE(failed.result.err.find("fx.ini is put back as it was; what this run would have "
+                                   "written is left in fx.tmp"),
             std::string::npos)
-      << next.err;
+      << failed.result.err;
+  const RunResult next = e2e::Run(LOOK_CAT_FAULTS_BINARY, folder / "work", {"fx.ini"});
+  EXPECT_NE(next.exit_code, 100) << next.err;
+  EXPECT_EQ(next.err.find("is missing"), std::string::npos) << next.err;
 }
 
 // The store's lookups of its file, whether it is there and then to open it, each begin
