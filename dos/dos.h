@@ -320,9 +320,10 @@ inline bool SameFileMoved(const FileIdentity& a, const FileIdentity& b) {
 // keeps what this run left there: a report may name the configuration. FollowedFileLeft
 // is false while this run has not written to or erased the file; otherwise *out is the
 // file as this run left it (exists false after an erase; a file still open for writing as
-// it is now). FollowFile with an identity that does not exist follows nothing.
+// it is now; after an erase, *erased_name is the host name the file had). FollowFile with
+// an identity that does not exist follows nothing.
 void FollowFile(const FileIdentity& file);
-bool FollowedFileLeft(FileIdentity* out);
+bool FollowedFileLeft(FileIdentity* out, std::string* erased_name);
 
 // Takes the lock that saves in the folder of `name` hold in turn: 0 with it in *lock, 33
 // when another process held it for a few seconds, or the host's code. The host releases

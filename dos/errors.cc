@@ -27,6 +27,8 @@ std::string_view ErrorText(int code) {
     if (entry.code == code && code != 0) return entry.text;
   }
   switch (code) {
+    case kInvalidFunction:
+      return "invalid function";
     case kFileNotFound:
       return "file not found";
     case kPathNotFound:

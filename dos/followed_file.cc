@@ -56,10 +56,12 @@ void FollowFile(const FileIdentity& file) {
   g_followed.file_id = file.file_id;
 }
 
-bool FollowedFileLeft(FileIdentity* out) {
+bool FollowedFileLeft(FileIdentity* out, std::string* erased_name) {
   if (!g_followed.touched) return false;
   internal::WriteWaitingBuffers();
   *out = g_followed.open != -1 ? OfHandle(g_followed.open) : g_followed.left;
+  const std::string& path = g_followed.erased_at;
+  *erased_name = path.substr(path.find_last_of("/\\") + 1);
   return true;
 }
 

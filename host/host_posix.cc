@@ -389,6 +389,12 @@ int PosixLockFolder(const std::string& folder, HostHandle* out) {
     }
     const int error = errno;
     if (Retry(error)) continue;
+    // A folder that takes no lock at all (NFS gives EBADF for a folder opened to read)
+    // says nothing of other holders.
+    if (error == EBADF || error == ENOLCK || error == EOPNOTSUPP) {
+      ::close(fd);
+      return RecordHostError(error, kInvalidFunction);
+    }
     if (error != EWOULDBLOCK || tried == kTries) {
       ::close(fd);
       return MapError(error, Direction::kOther, folder);

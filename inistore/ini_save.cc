@@ -316,9 +316,16 @@ bool SaveSteps() {
     WarnNotWritten(reason, save.unchanged);
     return false;
   }
-  // What this run's own reports did to the file is no change by another.
-  save.own = dos::FollowedFileLeft(&save.expected);
+  // What this run's own reports did to the file is no change by another; a file that one
+  // of them erased comes back under the name it had.
+  std::string erased_name;
+  save.own = dos::FollowedFileLeft(&save.expected, &erased_name);
   if (!save.own) save.expected = Store.IniLoadedIdentity;
+  if (save.own && !save.expected.exists && !erased_name.empty()) {
+    save.names = SaveNames{erased_name, IniSiblingName(erased_name, "BAK"),
+                           IniSiblingName(erased_name, "TMP")};
+    save.unchanged = n.ini + " is unchanged";
+  }
   // Another run may have saved, or a user written, the configuration since this run read it.
   dos::FileIdentity in_place;
   bool ok = StillInPlace(save, "since this run read it", &in_place) && !LeftAlone(in_place, save);

@@ -14,8 +14,14 @@
 //                           LOOK_CAT_FAULT_CODE, as a full disk does
 //   LOOK_CAT_FAULT_LOG=path one line per host call, "N kind argument", the failed one
 //                           marked with "!", and at the end "exit S calls N allocations M"
+//   LOOK_CAT_FAULT_HOLD=kind  the call of that kind (the first, or the LOOK_CAT_FAULT_HOLD_AT
+//                           th) waits before it runs: it makes the file GATE.held and waits
+//                           until a file GATE appears (at most 30 s), GATE being
+//   LOOK_CAT_FAULT_GATE=path  so that a test acts at a chosen instant of the run (the
+//                           user's editor while the save syncs, say)
 // A failed call does nothing on the host: nothing is opened, written, renamed or closed.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +30,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -49,6 +56,30 @@ dos::HostCalls g_real;
 long g_room = -1;
 std::map<dos::HostHandle, std::uint64_t> g_limited;
 
+// LOOK_CAT_FAULT_HOLD: the kind of call that waits, which one of its kind, and the gate.
+const char* g_hold_kind = nullptr;
+long g_hold_at = 1;
+long g_hold_seen = 0;
+std::string g_gate;
+
+bool FileThere(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file != nullptr) std::fclose(file);
+  return file != nullptr;
+}
+
+// Called for every call counted: holds the one chosen until the test opens the gate.
+void HoldIfChosen(const char* kind) {
+  if (g_hold_kind == nullptr || std::strcmp(kind, g_hold_kind) != 0) return;
+  if (++g_hold_seen != g_hold_at) return;
+  if (std::FILE* held = std::fopen((g_gate + ".held").c_str(), "wb"); held != nullptr) {
+    std::fclose(held);
+  }
+  for (int waited = 0; waited < 30000 && !FileThere(g_gate); ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Counts the call and says whether it is the one to fail. The entries of a large folder
 // are examined on several threads: one at a time here.
 std::mutex g_count_lock;
@@ -65,6 +96,7 @@ bool Fails(const char* kind, std::string_view argument) {
     std::fprintf(g_plan.log, "%ld %s%s %.*s\n", g_plan.calls, fails ? "!" : "", kind,
                  static_cast<int>(argument.size()), argument.data());
   }
+  HoldIfChosen(kind);
   return fails;
 }
 
@@ -194,6 +226,11 @@ long Number(const char* name) {
   if (std::getenv("LOOK_CAT_FAULT_ROOM") != nullptr) g_room = Number("LOOK_CAT_FAULT_ROOM");
   if (const char* log = std::getenv("LOOK_CAT_FAULT_LOG"); log != nullptr && *log != '\0') {
     g_plan.log = std::fopen(log, "w");
+  }
+  if (const char* kind = std::getenv("LOOK_CAT_FAULT_HOLD"); kind != nullptr && *kind != '\0') {
+    g_hold_kind = kind;
+    if (const long at = Number("LOOK_CAT_FAULT_HOLD_AT"); at > 0) g_hold_at = at;
+    if (const char* gate = std::getenv("LOOK_CAT_FAULT_GATE"); gate != nullptr) g_gate = gate;
   }
   dos::HostCalls& host = dos::Host();
   g_real = host;

@@ -1,0 +1,363 @@
+// The save beside the user and beside the run itself, on the real binary: an editor that
+// saves while a save syncs or renames (the instant held by the fault shim, not left to
+// luck), a file rewritten while it is read, the run's own report in the configuration's
+// place, a backup's name taken by a folder or a FIFO, a configuration that is a link, a
+// folder without locks, and an editor at random instants.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/file_bytes.h"
+#include "tests/scratch.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOriginal =
+    "[common]\r\n\r\nscreen=0\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n; old\r\n";
+const std::string kNormal =
+    "[common]\r\nscreen=0\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n; old\r\n";
+// What the user's editor saves: already in normal form, so that a save of it keeps it.
+const std::string kEdit =
+    "[common]\r\nscreen=0\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n; NEW EDIT\r\n";
+
+constexpr std::string_view kNotWritten =
+    "look_cat: warning: the configuration was not written back: ";
+
+bool HasLine(const std::string& err, std::string_view line) {
+  for (const std::string& got : ErrLines(err)) {
+    if (got == line) return true;
+  }
+  return false;
+}
+
+// Every run of site.ini ends with run-time error 5 (its report is read-only) and saves.
+class BesideUser : public LookCatTest {
+ protected:
+  void SetUp() override {
+    LookCatTest::SetUp();
+    Write("cat/one.txt", "1");
+    Write("ro.txt", "kept");
+    MakeReadOnly("ro.txt");
+    Write("site.ini", kOriginal);
+    gate_ = dir_.parent_path() / (dir_.filename().string() + "-gate");
+  }
+  void TearDown() override {
+    fs::remove(gate_);
+    fs::remove(gate_.string() + ".held");
+    LookCatTest::TearDown();
+  }
+
+  // Runs the fault binary with the `at`th host call of `kind` held; `act` runs while it
+  // waits there, then the run goes on.
+  template <class Act>
+  RunResult RunHeld(const std::string& kind, int at, Act act) {
+    const fs::path held = gate_.string() + ".held";
+    fs::remove(gate_);
+    fs::remove(held);
+    const ChildSetup setup{{"LOOK_CAT_FAULT_HOLD=" + kind,
+                            "LOOK_CAT_FAULT_HOLD_AT=" + std::to_string(at),
+                            "LOOK_CAT_FAULT_GATE=" + gate_.string()}};
+    Child child =
+        e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, setup);
+    for (int waited = 0; waited < 10000 && !fs::exists(held); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(fs::exists(held)) << kind << " " << at << " was never reached";
+    act();
+    std::ofstream(gate_).put('\n');
+    return Finish(child);
+  }
+
+  // The user's editor, as most save: a new file renamed over the old one.
+  void SaveByRename(const std::string& bytes) const {
+    Write("site.ini.new", bytes);
+    fs::rename(Path("site.ini.new"), Path("site.ini"));
+  }
+  // As others save: the same file rewritten in place.
+  void SaveInPlace(const std::string& bytes) const {
+    std::ofstream out(Path("site.ini"), std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+
+  fs::path gate_;
+};
+
+void ExpectFailedRun(const RunResult& result) {
+  EXPECT_EQ(result.exit_code, 5) << result.err;
+  EXPECT_TRUE(EndsWithRunError(result.out, 5)) << result.out;
+}
+
+// An editor that saves while the new file is synced, or just before the configuration is
+// moved to the backup, keeps its edit in place; nothing of it is moved aside or deleted,
+// and the next failing run saves the edit.
+TEST_F(BesideUser, AnEditDuringTheSaveStaysInPlace) {
+  struct Case {
+    const char* label;
+    const char* held;  // the host call during which the user saves
+    bool in_place;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"sync, by rename", "sync", false,
+       "site.ini was changed or replaced while this run saved it; it is left as it is; what "
+       "this run would have written is left in site.tmp"},
+      {"sync, in place", "sync", true,
+       "site.ini was changed or replaced while this run saved it; it is left as it is; what "
+       "this run would have written is left in site.tmp"},
+      {"rename to the backup, by rename", "rename", false,
+       "site.ini was changed or replaced while this run saved it; site.ini is put back as it "
+       "was; what this run would have written is left in site.tmp"},
+      {"rename to the backup, in place", "rename", true,
+       "site.ini was changed or replaced while this run saved it; site.ini is put back as it "
+       "was; what this run would have written is left in site.tmp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", kOriginal);
+    const RunResult result =
+        RunHeld(c.held, 1, [&] { c.in_place ? SaveInPlace(kEdit) : SaveByRename(kEdit); });
+    ExpectFailedRun(result);
+    EXPECT_EQ(Read("site.ini"), kEdit);
+    EXPECT_FALSE(Exists("site.bak"));
+    EXPECT_EQ(Read("site.tmp"), kNormal);
+    EXPECT_TRUE(HasLine(result.err, std::string(kNotWritten) + c.said)) << result.err;
+
+    const RunResult next = Run({"site.ini"});
+    ExpectFailedRun(next);
+    EXPECT_EQ(Read("site.ini"), kEdit);
+    EXPECT_EQ(Read("site.bak"), kEdit);
+    EXPECT_FALSE(Exists("site.tmp"));
+  }
+}
+
+// A user who makes the configuration anew once it has become the backup keeps that file;
+// the save names where the other two are.
+TEST_F(BesideUser, AConfigurationMadeAnewBeforeTheLastRenameStays) {
+  const RunResult result = RunHeld("rename", 2, [&] { Write("site.ini", kEdit); });
+  ExpectFailedRun(result);
+  EXPECT_EQ(Read("site.ini"), kEdit);
+  EXPECT_EQ(Read("site.bak"), kOriginal);
+  EXPECT_EQ(Read("site.tmp"), kNormal);
+  EXPECT_TRUE(HasLine(result.err, std::string(kNotWritten) +
+                                      "site.ini was made anew while this run saved it; site.ini "
+                                      "is left as it is; the previous file is site.bak, what "
+                                      "this run would have written site.tmp"))
+      << result.err;
+}
+
+// A same-size rewrite whose modification time is put back (cp -p, rsync -t) while the
+// file is read: what the run read is half old, half new, and is never written back.
+TEST_F(BesideUser, AConfigurationRewrittenWhileReadIsNeverWrittenBack) {
+  std::string padding;
+  for (int i = 0; i < 4000; ++i)
+    padding += "; comment line number " + std::to_string(10000 + i) + "\r\n";
+  const std::string before = kOriginal + padding;
+  std::string after = before;
+  for (char& c : after) c = c == 'c' ? 'C' : c;  // the same size, other bytes
+  after.replace(after.find("Catalog=Cat"), 11, "Catalog=cat");
+  Write("site.ini", before);
+  const auto times = fs::last_write_time(Path("site.ini"));
+  const RunResult result = RunHeld("read", 2, [&] {
+    SaveInPlace(after);
+    fs::last_write_time(Path("site.ini"), times);
+  });
+  ExpectFailedRun(result);
+  EXPECT_EQ(Read("site.ini"), after);
+  EXPECT_FALSE(Exists("site.bak"));
+  EXPECT_FALSE(Exists("site.tmp"));
+  bool said = false;
+  for (const std::string& line : ErrLines(result.err)) said = said || line.starts_with(kNotWritten);
+  EXPECT_TRUE(said) << result.err;
+}
+
+// The run's own report in the configuration's place is the run's own doing: the save
+// writes back as DOS does, the configuration read as site.ini and the report as site.bak;
+// after the report erased it, site.ini is put back.
+TEST_F(BesideUser, TheRunsOwnReportOverItsConfiguration) {
+  MakeDir("empty");
+  struct Case {
+    const char* label;
+    std::string config;
+    bool backup;  // site.bak holds the report
+    const char* said;
+  };
+  const Case cases[] = {
+      {"written over",
+       "[common]\r\nscreen=0\r\ncountsec=2\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=site.ini\r\n"
+       "\r\n[DIR2]\r\nCatalog=cat\r\nOutput=ro.txt\r\n",
+       true,
+       "the configuration site.ini was written back in normal form; what this run's report "
+       "wrote in its place is kept as site.bak"},
+      {"erased",
+       "[common]\r\nscreen=0\r\nemptycat=0\r\nerase=1\r\ncountsec=2\r\n\r\n[DIR1]\r\n"
+       "Catalog=empty\r\nOutput=site.ini\r\n\r\n[DIR2]\r\nCatalog=cat\r\nOutput=ro.txt\r\n",
+       false,
+       "the configuration site.ini was written back in normal form; this run's report had "
+       "erased it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path("site.bak"));
+    Write("site.bak", "older backup\r\n");
+    Write("site.ini", c.config);
+    const RunResult result = Run({"site.ini"});
+    ExpectFailedRun(result);
+    EXPECT_EQ(Read("site.ini"), c.config);
+    if (c.backup) {
+      EXPECT_NE(Read("site.bak").find("ONE.TXT"), std::string::npos) << Read("site.bak");
+      EXPECT_TRUE(Read("site.bak").starts_with(DateHeader()));
+    } else {
+      EXPECT_FALSE(Exists("site.bak"));
+    }
+    EXPECT_FALSE(Exists("site.tmp"));
+    EXPECT_TRUE(HasLine(result.err, std::string("look_cat: warning: ") + c.said)) << result.err;
+  }
+}
+
+// A backup name taken, in another letter case, by what the save cannot remove: the rename
+// to it fails as in DOS, and no second backup appears beside it.
+TEST_F(BesideUser, ABackupNameTakenInAnotherSpellingStopsTheSave) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    fs::remove_all(Path("SITE.BAK"));
+    fs::remove(Path("site.tmp"));
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(Path("SITE.BAK").c_str(), 0644), 0);
+    } else {
+      MakeDir("SITE.BAK");
+    }
+    const RunResult result = Run({"site.ini"});
+    ExpectFailedRun(result);
+    EXPECT_EQ(Read("site.ini"), kOriginal);
+    EXPECT_FALSE(Exists("site.bak"));
+    EXPECT_EQ(fifo ? fs::is_fifo(Path("SITE.BAK")) : fs::is_directory(Path("SITE.BAK")), true);
+    EXPECT_EQ(Read("site.tmp"), kNormal);
+    EXPECT_TRUE(HasLine(result.err, std::string(kNotWritten) +
+                                        "renaming site.ini: access denied (the new name is "
+                                        "taken); site.ini is unchanged; what this run would "
+                                        "have written is left in site.tmp"))
+        << result.err;
+  }
+}
+
+// A configuration that is a symbolic link (a dotfiles folder) or has other hard links is
+// left as it is: a write-back would only put its normal form in a plain file.
+TEST_F(BesideUser, AConfigurationWithOtherNamesIsLeftAsItIs) {
+  const fs::path dotfiles = dir_.parent_path() / (dir_.filename().string() + "-dotfiles");
+  fs::create_directories(dotfiles);
+  const fs::path target = dotfiles / "look_cat.ini";
+  struct Case {
+    const char* label;
+    bool symbolic;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"symbolic", true,
+       "site.ini is a symbolic link: writing it back would put a plain file in its place; it "
+       "is left as it is, with every other name of the file"},
+      {"hard", false,
+       "site.ini has other names (hard links): writing it back would part them; it is left as "
+       "it is, with every other name of the file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path("site.ini"));
+    dos::testing::WriteBytes(target, kOriginal);
+    if (c.symbolic) {
+      fs::create_symlink(target, Path("site.ini"));
+    } else {
+      fs::create_hard_link(target, Path("site.ini"));
+    }
+    const RunResult result = Run({"site.ini"});
+    ExpectFailedRun(result);
+    EXPECT_EQ(fs::is_symlink(Path("site.ini")), c.symbolic);
+    EXPECT_EQ(dos::testing::ReadBytes(target), kOriginal);
+    EXPECT_EQ(Read("site.ini"), kOriginal);
+    EXPECT_FALSE(Exists("site.bak"));
+    EXPECT_FALSE(Exists("site.tmp"));
+    EXPECT_TRUE(HasLine(result.err, std::string(kNotWritten) + c.said)) << result.err;
+  }
+  fs::remove_all(dotfiles);
+}
+
+// A folder that takes no lock at all (NFS gives EBADF) still saves, and says that other
+// runs' saves were not kept out.
+TEST_F(BesideUser, AFolderWithoutLocksStillSaves) {
+  const fs::path log = dir_.parent_path() / (dir_.filename().string() + "-calls.log");
+  (void)Run({"site.ini"});  // to find the save's lock among the calls
+  Write("site.ini", kOriginal);
+  fs::remove(Path("site.bak"));
+  const ChildSetup logged{{"LOOK_CAT_FAULT_LOG=" + log.string()}};
+  Child probe =
+      e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, logged);
+  (void)Finish(probe);
+  std::ifstream calls(log);
+  std::string line;
+  std::string lock_at;
+  while (std::getline(calls, line)) {
+    if (line.find(" lock_folder ") != std::string::npos) lock_at = line.substr(0, line.find(' '));
+  }
+  fs::remove(log);
+  ASSERT_FALSE(lock_at.empty());
+  Write("site.ini", kOriginal);
+  fs::remove(Path("site.bak"));
+  const ChildSetup unlocked{{"LOOK_CAT_FAULT_AT=" + lock_at, "LOOK_CAT_FAULT_CODE=1"}};
+  Child child =
+      e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, unlocked);
+  const RunResult result = Finish(child);
+  ExpectFailedRun(result);
+  EXPECT_EQ(Read("site.ini"), kNormal);
+  EXPECT_EQ(Read("site.bak"), kOriginal);
+  EXPECT_TRUE(HasLine(result.err,
+                      "look_cat: warning: the folder of site.ini cannot be locked (locking the "
+                      "folder of site.ini: invalid function): the save goes on without keeping "
+                      "other runs' saves out"))
+      << result.err;
+  EXPECT_TRUE(HasLine(result.err,
+                      "look_cat: warning: the configuration site.ini was written back in normal "
+                      "form; the previous file is kept as site.bak"))
+      << result.err;
+}
+
+// The user's editor at random instants of failing runs, by rename and in place: the user's
+// last edit is always in site.ini afterwards, and the next run saves it.
+TEST_F(BesideUser, AnEditorAtRandomInstantsNeverLosesTheEdit) {
+  std::mt19937 random(20270102);
+  constexpr int kTrials = 60;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", kOriginal);
+    const std::string edit =
+        kEdit.substr(0, kEdit.size() - 2) + " " + std::to_string(trial) + "\r\n";
+    Child child = Start({"site.ini"});
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 4000));
+    if (trial % 2 == 0) {
+      SaveByRename(edit);
+    } else {
+      SaveInPlace(edit);
+    }
+    const RunResult result = Finish(child);
+    ASSERT_EQ(Read("site.ini"), edit) << "trial " << trial << "\n" << result.err;
+    ASSERT_NE(result.exit_code, -1) << "trial " << trial;
+    if (Exists("site.bak")) {
+      // Only a save that wrote back leaves a backup; it moved what the run had read.
+      const std::string bak = Read("site.bak");
+      ASSERT_TRUE(bak == kOriginal || bak == edit) << "trial " << trial << "\n" << result.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace e2e
