@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -335,6 +336,9 @@ TEST_F(BesideUser, AFolderWithoutLocksStillSaves) {
 TEST_F(BesideUser, AnEditorAtRandomInstantsNeverLosesTheEdit) {
   std::mt19937 random(20270102);
   constexpr int kTrials = 60;
+  int written = 0;
+  int left = 0;
+  int put_back = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     fs::remove(Path("site.bak"));
     fs::remove(Path("site.tmp"));
@@ -349,6 +353,9 @@ TEST_F(BesideUser, AnEditorAtRandomInstantsNeverLosesTheEdit) {
       SaveInPlace(edit);
     }
     const RunResult result = Finish(child);
+    written += result.err.find("was written back") != std::string::npos ? 1 : 0;
+    left += result.err.find("is left as it is") != std::string::npos ? 1 : 0;
+    put_back += result.err.find("is put back") != std::string::npos ? 1 : 0;
     ASSERT_EQ(Read("site.ini"), edit) << "trial " << trial << "\n" << result.err;
     ASSERT_NE(result.exit_code, -1) << "trial " << trial;
     if (Exists("site.bak")) {
@@ -357,6 +364,11 @@ TEST_F(BesideUser, AnEditorAtRandomInstantsNeverLosesTheEdit) {
       ASSERT_TRUE(bak == kOriginal || bak == edit) << "trial " << trial << "\n" << result.err;
     }
   }
+  RecordProperty("written_back", written);
+  RecordProperty("left_alone", left);
+  RecordProperty("put_back", put_back);
+  std::printf("editor at random instants: %d trials, %d written back, %d left alone, %d put back\n",
+              kTrials, written, left, put_back);
 }
 
 }  // namespace
