@@ -151,7 +151,8 @@ std::string ReportsWithoutBlocks(const RunState& run) {
   const int number = FirstReportToStandardOutput(run);
   if (number == 0) return ", and each report is deleted (erase=1)";
   return ", and erase=1 deletes each report; that of " + SectionName(number) +
-         " is the standard output (" + (run.RunOptions.onefile == "1" ? "file" : "its Output") +
+         " is the standard output (" +
+         (run.RunOptions.onefile == "1" ? "the option file" : "its Output") +
          " is empty), which cannot be deleted: the run ends there with run-time error 2";
 }
 
