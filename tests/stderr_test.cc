@@ -378,7 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}},
         // Control bytes are shown, not sent to the terminal (the store drops
         // a CR inside a line).
-        CatalogCase{"controlBytes", "no\x1B[2K\x7Fwhere", "*.*", {"\"no\\x1B[2K\\x7Fwhere\""}}),
+        CatalogCase{"controlBytes", "no\x1B[2K\x7Fwhere", "*.*", {"\"no\\x1B[2K\\x7Fwhere\""}},
+        // So are the C1 controls (CSI), as UTF-8 and as a single byte of another code page;
+        // a UTF-8 character whose bytes lie in 80h to 9Fh is no control.
+        CatalogCase{"c1Controls",
+                    "no\xC2\x9B"
+                    "2K\x9B"
+                    "2Kwh\xE2\x82\xACre",
+                    "*.*",
+                    {"\"no\\xC2\\x9B2K\\x9B2Kwh\xE2\x82\xACre\""}}),
     ByLabel());
 
 TEST_F(StderrTest, ACleanRunSaysNothing) {
