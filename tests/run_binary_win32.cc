@@ -365,7 +365,7 @@ wchar_t MapDrive(const std::filesystem::path& folder) {
   const std::string unix_c = UnderWine() ? UnixPathOf(L"C:\\") : std::string();
   if (UnderWine() && (unix_folder.empty() || !unix_c.ends_with("/c:/"))) return 0;
   const DWORD drives = ::GetLogicalDrives();
-  for (wchar_t letter = L'Y'; letter >= L'D'; --letter) {
+  for (wchar_t letter = L'Y'; letter > L'D'; --letter) {  // D: stays free: tests ask for it
     const std::wstring drive = {letter, L':'};
     wchar_t target[MAX_PATH];
     if ((drives & (1u << (letter - L'A'))) != 0 ||
