@@ -360,10 +360,21 @@ std::string DosPathOf(const std::filesystem::path& path) {
   return text;
 }
 
+namespace {
+
+// Under Wine, the link in the prefix through which the drive's files are found: beside
+// that of drive C:. Empty elsewhere.
+std::string DriveLink(wchar_t letter) {
+  const std::string unix_c = UnderWine() ? UnixPathOf(L"C:\\") : std::string();
+  if (!unix_c.ends_with("/c:/")) return {};
+  return unix_c.substr(0, unix_c.size() - 3) + static_cast<char>(letter - L'A' + 'a') + ":";
+}
+
+}  // namespace
+
 wchar_t MapDrive(const std::filesystem::path& folder) {
   const std::string unix_folder = UnderWine() ? UnixPathOf(folder) : std::string();
-  const std::string unix_c = UnderWine() ? UnixPathOf(L"C:\\") : std::string();
-  if (UnderWine() && (unix_folder.empty() || !unix_c.ends_with("/c:/"))) return 0;
+  if (UnderWine() && (unix_folder.empty() || DriveLink(L'C').empty())) return 0;
   const DWORD drives = ::GetLogicalDrives();
   for (wchar_t letter = L'Y'; letter > L'D'; --letter) {  // D: stays free: tests ask for it
     const std::wstring drive = {letter, L':'};
@@ -374,9 +385,9 @@ wchar_t MapDrive(const std::filesystem::path& folder) {
       continue;
     }
     if (UnderWine()) {
-      // Wine finds a drive's files through the link in its prefix, and lists its drives from
-      // the definitions DefineDosDevice makes: a drive needs both.
-      const std::string link = unix_c.substr(0, unix_c.size() - 3) + char(letter + 'a' - 'A') + ":";
+      // Wine finds a drive's files through its link in the prefix, and lists its drives from
+      // the definitions that DefineDosDevice makes: a drive needs both.
+      const std::string link = DriveLink(letter);
       const std::wstring script = L"[ ! -e " + ShellWord(link) + L" ] && ln -s " +
                                   ShellWord(unix_folder) + L" " + ShellWord(link);
       if (!RunHostShell(script, folder.wstring() + L".map")) continue;
@@ -398,10 +409,8 @@ wchar_t MapDrive(const std::filesystem::path& folder) {
 void UnmapDrive(wchar_t letter) {
   const std::wstring drive = {letter, L':'};
   ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
-  if (!UnderWine()) return;
-  const std::string unix_c = UnixPathOf(L"C:\\");
-  if (!unix_c.ends_with("/c:/")) return;
-  const std::string link = unix_c.substr(0, unix_c.size() - 3) + char(letter + 'a' - 'A') + ":";
+  const std::string link = DriveLink(letter);
+  if (link.empty()) return;
   wchar_t temp[MAX_PATH + 1];
   const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
   RunHostShell(L"[ -L " + ShellWord(link) + L" ] && rm " + ShellWord(link),
