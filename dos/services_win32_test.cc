@@ -1,8 +1,9 @@
-// The DOS services over the Win32 backend: the command line, names that are no UTF-16, and
-// the console.
+// The DOS services over the Win32 backend: the command line, names that are no UTF-16,
+// names that Win32 takes for devices, and the console.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,44 @@ TEST_F(Win32ServicesTest, NamesThatAreNoUtf16AreKept) {
   EXPECT_EQ(FindNext(rec), kNoMoreFiles);
   EXPECT_EQ(Host().rename(Here(wtf8), Here("back.txt")), 0);
   EXPECT_EQ(Host().remove(Here("back.txt")), 0);
+}
+
+// The names that Win32 takes for devices are files for the DOS services, as on every
+// host: created, read, appended to, renamed and erased; NUL and CON stay the DOS devices.
+TEST_F(Win32ServicesTest, DeviceNamesOfWin32AreFiles) {
+  const auto as_file = [&](std::wstring_view name) {
+    return std::filesystem::path(L"\\\\?\\" + dir().wstring() + L"\\" + std::wstring(name));
+  };
+  TextFile file;
+  AssignFile(file, "com1.log");
+  RewriteFile(file);
+  WriteLine(file, "first");
+  CloseFile(file);
+  AppendFile(file);
+  WriteLine(file, "second");
+  CloseFile(file);
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(dos::testing::ReadBytes(as_file(L"com1.log")), "first\r\nsecond\r\n");
+  ResetFile(file);
+  EXPECT_EQ(ReadChar(file), 'f');
+  CloseFile(file);
+  RenameFile(file, "LPT1.TXT");
+  ASSERT_EQ(IOResult(), 0);
+  EXPECT_EQ(dos::testing::ReadBytes(as_file(L"LPT1.TXT")), "first\r\nsecond\r\n");
+  AssignFile(file, "lpt1.txt");
+  EraseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+  EXPECT_FALSE(std::filesystem::exists(as_file(L"LPT1.TXT")));
+
+  // NUL.TXT is the null device: written, it makes no file; erased, it is refused.
+  AssignFile(file, "nul.txt");
+  RewriteFile(file);
+  WriteLine(file, "gone");
+  CloseFile(file);
+  EXPECT_EQ(IOResult(), 0);
+  EraseFile(file);
+  EXPECT_EQ(IOResult(), kAccessDenied);
+  EXPECT_TRUE(std::filesystem::is_empty(dir()));
 }
 
 // The standard output is written byte for byte: a line ends in CR LF, never CR CR LF.

@@ -31,19 +31,91 @@ namespace {
 
 constexpr DWORD kErrorDiskQuotaExceeded = 1295;  // not in every SDK's winerror.h
 
-// The wide form of a host path. Paths longer than the host's classic limit get the "\\?\"
-// form, which takes no "/" and no relative part (the path lookup has removed "." and "..").
+std::wstring_view LastComponent(std::wstring_view path) {
+  const std::size_t slash = path.find_last_of(L"\\/:");
+  return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+bool IsDriveAbsolute(std::wstring_view path) {
+  return path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+}
+
+// A classic path whose last component Win32 takes for a device, made the "\\?\" form of
+// the file of that name. The component loses its trailing dots and blanks as Win32 drops
+// them from a classic path, so that it names the entry a classic path would name; the
+// folder before it is made absolute when it is not. False, and the path left as it is,
+// where the host maps no device names (a UNC path) or cannot make the folder absolute.
+bool AsFileNotDevice(std::wstring* wide) {
+  const std::wstring_view name = LastComponent(*wide);
+  std::wstring folder(wide->substr(0, wide->size() - name.size()));
+  std::wstring file(name);
+  while (!file.empty() && (file.back() == L'.' || file.back() == L' ')) file.pop_back();
+  if (!IsDriveAbsolute(folder)) {
+    if (folder.starts_with(L"\\\\") || folder.starts_with(L"//")) return false;
+    const std::wstring relative = folder.empty() ? L"." : folder;
+    std::wstring full(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = ::GetFullPathNameW(relative.c_str(), static_cast<DWORD>(full.size()),
+                                         full.data(), nullptr);
+      if (n == 0) return false;
+      if (n < full.size()) {
+        full.resize(n);
+        break;
+      }
+      full.resize(n);
+    }
+    if (full.starts_with(L"\\\\?\\")) full.erase(0, 4);
+    if (!IsDriveAbsolute(full)) return false;
+    folder = std::move(full);
+  }
+  for (wchar_t& c : folder) c = c == L'/' ? L'\\' : c;
+  if (!folder.ends_with(L'\\')) folder += L'\\';
+  *wide = L"\\\\?\\" + folder + file;
+  return true;
+}
+
+}  // namespace
+
+bool NamedAsDevice(std::wstring_view name) {
+  // Win32 drops trailing dots and blanks, then looks at the name before its extension (or
+  // a stream), without the blanks at its end. CONIN$ and CONOUT$ are the console's halves.
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.remove_suffix(1);
+  name = name.substr(0, name.find_first_of(L".:"));
+  while (!name.empty() && name.back() == L' ') name.remove_suffix(1);
+  const auto is = [&](std::wstring_view device) {
+    return ::CompareStringOrdinal(name.data(), static_cast<int>(name.size()), device.data(),
+                                  static_cast<int>(device.size()), TRUE) == CSTR_EQUAL;
+  };
+  if (is(L"AUX") || is(L"CON") || is(L"NUL") || is(L"PRN") || is(L"CONIN$") || is(L"CONOUT$")) {
+    return true;
+  }
+  // COM1 to COM9 and LPT1 to LPT9; newer hosts take the superscript digits one to three
+  // for digits as well.
+  if (name.size() != 4) return false;
+  const wchar_t digit = name[3];
+  const bool numbered = (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' ||
+                        digit == L'\u00B2' || digit == L'\u00B3';
+  name.remove_suffix(1);
+  return numbered && (is(L"COM") || is(L"LPT"));
+}
+
+// The wide form of a host path. The "\\?\" form, which takes no "/" and no relative part
+// (the path lookup has removed "." and ".."), is given to paths longer than the host's
+// classic limit, and to a name that Win32 would take for a device (AUX, COM1, LPT1.TXT ...):
+// for this tool those are files, as on every other host.
 bool HostPath(const std::string& path, std::wstring* wide) {
   if (!ToWide(path, wide)) return false;
+  if (wide->starts_with(L"\\\\?\\") || wide->starts_with(L"\\\\.\\")) return true;
+  if (NamedAsDevice(LastComponent(*wide)) && AsFileNotDevice(wide)) return true;
   constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
-  const bool absolute =
-      wide->size() >= 3 && (*wide)[1] == L':' && ((*wide)[2] == L'\\' || (*wide)[2] == L'/');
-  if (wide->size() >= kClassicLimit && absolute) {
+  if (wide->size() >= kClassicLimit && IsDriveAbsolute(*wide)) {
     for (wchar_t& c : *wide) c = c == L'/' ? L'\\' : c;
     wide->insert(0, L"\\\\?\\");
   }
   return true;
 }
+
+namespace {
 
 constexpr HostPathForm kPathForm{"\\/", true};
 
@@ -307,7 +379,9 @@ std::int64_t TimeOf(const FILETIME& time) {
   return static_cast<std::int64_t>(Combine(time.dwHighDateTime, time.dwLowDateTime));
 }
 
-// The stat of an open handle, with the entry's identity (volume and file index).
+// The stat of an open handle, with the entry's identity (volume and file index) and its
+// change time, which moves with every change of the file, a write whose modification time
+// was put back too. A file system that keeps no change time leaves it 0.
 bool InfoStat(HANDLE handle, HostStat* out) {
   BY_HANDLE_FILE_INFORMATION info;
   if (::GetFileInformationByHandle(handle, &info) == 0) return false;
@@ -316,6 +390,10 @@ bool InfoStat(HANDLE handle, HostStat* out) {
   out->file_id = Combine(info.nFileIndexHigh, info.nFileIndexLow);
   out->modified = TimeOf(info.ftLastWriteTime);
   out->links = info.nNumberOfLinks;
+  FILE_BASIC_INFO basic;
+  if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) {
+    out->changed = basic.ChangeTime.QuadPart;
+  }
   return true;
 }
 
@@ -340,16 +418,12 @@ int FollowLink(const std::wstring& path, HostStat* out) {
   return ok ? 0 : MapError(error, Direction::kOther);
 }
 
-std::wstring_view LastComponent(std::wstring_view path) {
-  const std::size_t slash = path.find_last_of(L"\\/:");
-  return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
-}
-
 // The host finds a file under its own short name as well ("LONGFI~1.TXT") and drops
-// trailing dots and blanks; the DOS rules decide those names here, so a last component
-// counts only when it is the entry's long name, in any letter case.
-bool NamedByLongName(const std::wstring& path) {
-  const std::wstring_view name = LastComponent(path);
+// trailing dots and blanks; the DOS rules decide those names here, so the last component
+// asked for (`asked`, the host path as it was given) counts only when it is the entry's
+// long name, in any letter case.
+bool NamedByLongName(const std::wstring& path, const std::wstring& asked) {
+  const std::wstring_view name = win32::LastComponent(asked);
   if (name.empty() || name == L"." || name == L".." ||
       name.find_first_of(L"*?") != std::wstring_view::npos) {
     return true;
@@ -377,8 +451,11 @@ bool DeviceStat(const std::wstring& path, HostStat* out) {
 }
 
 int WinStat(const std::string& path, HostStat* out) {
+  std::wstring asked;
   std::wstring wide;
-  if (!HostPath(path, &wide)) return Untranslatable(Direction::kOther, path);
+  if (!win32::ToWide(path, &asked) || !HostPath(path, &wide)) {
+    return Untranslatable(Direction::kOther, path);
+  }
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
     const DWORD error = ::GetLastError();
@@ -386,7 +463,7 @@ int WinStat(const std::string& path, HostStat* out) {
     if (error == ERROR_INVALID_PARAMETER && DeviceStat(wide, out)) return 0;
     return MapError(error, Direction::kOther, path);
   }
-  if (!NamedByLongName(wide)) return kFileNotFound;
+  if (!NamedByLongName(wide, asked)) return kFileNotFound;
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return FollowLink(wide, out);
   }
@@ -414,24 +491,73 @@ int WinStatOpen(HostHandle handle, HostStat* out) {
   return InfoStat(reinterpret_cast<HANDLE>(handle), out) ? 0 : Fail(Direction::kOther);
 }
 
+}  // namespace
+
+namespace win32 {
+
+// The mutex of the save's lock is named after the folder's identity, the volume's serial
+// number and the folder's file id, as a handle to the folder itself tells them: every
+// spelling of one folder (another letter case, a drive letter made with subst, a UNC path,
+// a link or junction on the way) has the one name. FileIdInfo gives the 128-bit id of file
+// systems whose ids do not fit 64 bits (ReFS); where the host has no FileIdInfo, the 64-bit
+// file index of the same folder is the same number.
+int FolderLockName(const std::string& folder, std::wstring* name) {
+  std::wstring wide;
+  if (!HostPath(folder, &wide)) return kPathNotFound;
+  const HANDLE handle = ::CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Fail(Direction::kOther, folder);
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool told = ::GetFileInformationByHandle(handle, &info) != 0;
+  const DWORD error = ::GetLastError();
+  std::uint64_t id_high = 0;
+  std::uint64_t id_low = told ? Combine(info.nFileIndexHigh, info.nFileIndexLow) : 0;
+  FILE_ID_INFO id_info;
+  if (told && ::GetFileInformationByHandleEx(handle, FileIdInfo, &id_info, sizeof id_info)) {
+    static_assert(sizeof id_info.FileId.Identifier == 2 * sizeof(std::uint64_t));
+    std::memcpy(&id_low, id_info.FileId.Identifier, sizeof id_low);
+    std::memcpy(&id_high, id_info.FileId.Identifier + sizeof id_low, sizeof id_high);
+  }
+  ::CloseHandle(handle);
+  // A file system that tells no identity of its folders cannot lock them: a lock named by
+  // the spelling would exclude nothing that another spelling saves.
+  if (!told) return RecordHostError(error, kInvalidFunction);
+  if (info.dwVolumeSerialNumber == 0 && id_low == 0 && id_high == 0) {
+    return RecordHostError(ERROR_NOT_SUPPORTED, kInvalidFunction);
+  }
+  const auto hex = [&](std::uint64_t value, int digits) {
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+      *name += L"0123456789abcdef"[(value >> shift) & 15];
+    }
+  };
+  *name = L"Global\\look_cat.save.";
+  hex(info.dwVolumeSerialNumber, 8);
+  *name += L'.';
+  hex(id_high, 16);
+  hex(id_low, 16);
+  return 0;
+}
+
+}  // namespace win32
+
+namespace {
+
+// The lock that this process holds, released when it is closed: a mutex closed without
+// that stays owned until the thread ends, and another run would wait for this one's end.
+std::atomic<HANDLE> g_held_lock{nullptr};
+
 // A directory cannot be locked as a file is, and a lock file would be one more file in the
 // user's folder: the lock is a mutex named after the folder, which the host releases, as
 // abandoned, when the process that holds it ends.
 int WinLockFolder(const std::string& folder, HostHandle* out) {
-  std::wstring wide;
-  if (!win32::ToWide(folder, &wide)) return kPathNotFound;
-  std::uint64_t hash = 14695981039346656037u;  // FNV-1a of the folder, upper-cased
-  for (wchar_t c : wide) {
-    c = c == L'/' ? L'\\' : c;
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    hash = (hash ^ static_cast<std::uint64_t>(c)) * 1099511628211u;
-  }
-  std::wstring name = L"Global\\look_cat.save.";
-  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
+  std::wstring name;
+  if (const int code = win32::FolderLockName(folder, &name); code != 0) return code;
   const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
   if (mutex == nullptr) return Fail(Direction::kOther, folder);
   const DWORD waited = ::WaitForSingleObject(mutex, 3000);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    g_held_lock.store(mutex);
     *out = reinterpret_cast<HostHandle>(mutex);
     return 0;
   }
@@ -491,8 +617,8 @@ int ListWithStats(const std::string& path, Add add) {
     name = win32::ToUtf8(wide);
     HostStat stat;
     if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-      std::wstring target = pattern.substr(0, pattern.size() - 1);
-      target += wide;
+      std::wstring target;
+      HostPath(JoinHostPath(path, name), &target);  // every listed name has its WTF-8 form
       const int code = FollowLink(target, &stat);
       if (code == kFileNotFound) continue;  // a link to nowhere
       if (code != 0) {
@@ -577,6 +703,8 @@ int WinOpen(const std::string& path, HostOpenMode mode, HostHandle* out) {
       disposition = CREATE_NEW;
       break;
   }
+  // The stat of the open file (its identity, for the save) needs its attributes read.
+  access |= FILE_READ_ATTRIBUTES;
   const DWORD flags =
       FILE_ATTRIBUTE_NORMAL | (mode == HostOpenMode::kCreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   // Other users of the file are not locked out, as on POSIX.
@@ -662,6 +790,8 @@ int WinSync(HostHandle handle) {
 }
 
 int WinClose(HostHandle handle) {
+  HANDLE lock = AsHandle(handle);
+  if (g_held_lock.compare_exchange_strong(lock, nullptr)) ::ReleaseMutex(lock);
   return ::CloseHandle(AsHandle(handle)) ? 0 : Fail(Direction::kWrite);
 }
 

@@ -1,14 +1,17 @@
 // What only the Win32 backend does: its error map, the command tail cut from the host's
-// command line, UTF-8 names on a UTF-16 host, and console bytes without translation.
+// command line, UTF-8 names on a UTF-16 host, names that Win32 takes for devices, the
+// change time of the identity, and the save's lock for every spelling of a folder.
 #include "host/host_win32.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "host/host.h"
@@ -242,6 +245,274 @@ TEST_F(Win32HostTest, PathsBeyondTheClassicLimit) {
   EXPECT_EQ(Host().open(deep + "/nothing/f.txt", HostOpenMode::kCreate, &handle), kPathNotFound);
   EXPECT_EQ(Host().open(deep + "/nothing.txt", HostOpenMode::kRead, &handle), kFileNotFound);
   EXPECT_EQ(Host().remove(file), 0);
+}
+
+// Win32 takes these last components for devices, with any extension and with the
+// trailing dots and blanks it drops; the others are plain names.
+TEST(Win32DeviceNamesTest, WhatWin32TakesForADevice) {
+  for (const std::wstring_view name :
+       {L"AUX",           L"aux.txt",     L"Aux.Tar.Gz", L"PRN",  L"prn.ini",  L"NUL",
+        L"con.log",       L"COM1",        L"com9.x",     L"LPT1", L"lpt5.txt", L"com\u00B9",
+        L"LPT\u00B2.log", L"lpt\u00B3",   L"aux.",       L"aux ", L"aux .txt", L"prn. .",
+        L"CONIN$",        L"conout$.txt", L"aux:stream"}) {
+    EXPECT_TRUE(NamedAsDevice(name)) << ToUtf8(name);
+  }
+  for (const std::wstring_view name :
+       {L"", L"AUXX", L"au", L"xaux", L"a.aux", L"printer", L"com", L"com0", L"com10", L"lpt0",
+        L"COM1x", L"com\u2074", L"nul_.txt", L"conin", L".aux", L"look_cat.ini"}) {
+    EXPECT_FALSE(NamedAsDevice(name)) << ToUtf8(name);
+  }
+}
+
+// The "\\?\" form for a device name, wherever the name is, and a classic path otherwise.
+TEST(Win32DeviceNamesTest, DeviceNamesGetTheFileForm) {
+  const struct {
+    const char* path;
+    const wchar_t* wide;
+  } cases[] = {
+      {"C:\\w\\aux.txt", L"\\\\?\\C:\\w\\aux.txt"},
+      {"C:/w/sub/COM1", L"\\\\?\\C:\\w\\sub\\COM1"},
+      {"C:\\prn", L"\\\\?\\C:\\prn"},
+      // The trailing dots and blanks go, as from any classic name.
+      {"C:\\w\\aux.txt. .", L"\\\\?\\C:\\w\\aux.txt"},
+      {"C:\\w\\lpt1 ", L"\\\\?\\C:\\w\\lpt1"},
+      {"C:\\w\\plain.txt", L"C:\\w\\plain.txt"},
+      {"C:\\aux\\plain.txt", L"C:\\aux\\plain.txt"},  // a folder's name is never a device
+      // Device names have no meaning in a UNC path.
+      {"\\\\server\\share\\aux.txt", L"\\\\server\\share\\aux.txt"},
+  };
+  for (const auto& c : cases) {
+    std::wstring wide;
+    ASSERT_TRUE(HostPath(c.path, &wide)) << c.path;
+    EXPECT_EQ(wide, c.wide) << c.path;
+  }
+}
+
+class Win32DeviceNamedFilesTest : public Win32HostTest {
+ protected:
+  // The classic removal of the scratch folder would take these names for the devices.
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(L"\\\\?\\" + dir().wstring(), ignored);
+    Win32HostTest::TearDown();
+  }
+
+  std::wstring AsFile(std::string_view name) const {
+    return L"\\\\?\\" + dir().wstring() + L"\\" + std::wstring(name.begin(), name.end());
+  }
+};
+
+// Every host call reaches the file of such a name, which the host lists as it lists any
+// other: written, read, examined, given permissions, renamed and removed.
+TEST_F(Win32DeviceNamedFilesTest, AreFilesInEveryCall) {
+  for (const std::string_view name :
+       {"aux.txt", "COM1", "prn", "lpt1.log", "Com9.ini", "aux", "con.txt", "nul"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Here(name);
+    HostHandle handle = -1;
+    ASSERT_EQ(Host().open(path, HostOpenMode::kCreate, &handle), 0);
+    EXPECT_EQ(Host().write(handle, "abc", 3), 0);
+    EXPECT_EQ(Host().close(handle), 0);
+    EXPECT_EQ(dos::testing::ReadBytes(AsFile(name)), "abc");
+    EXPECT_EQ(Host().open(path, HostOpenMode::kCreateNew, &handle), kAccessDenied);
+
+    HostStat stat;
+    ASSERT_EQ(Host().stat(path, &stat), 0);
+    EXPECT_TRUE(stat.is_regular);
+    EXPECT_EQ(stat.size, 3u);
+    ASSERT_EQ(Host().stat_entry(path, &stat), 0);
+    EXPECT_TRUE(stat.is_regular);
+    EXPECT_FALSE(stat.is_link);
+    EXPECT_NE(stat.file_id, 0u);
+    std::vector<HostDirEntry> entries;
+    ASSERT_EQ(dos::testing::ListEntries(dir().string(), &entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, name);
+    EXPECT_TRUE(entries[0].stat.is_regular);
+
+    ASSERT_EQ(Host().open(path, HostOpenMode::kRead, &handle), 0);
+    char data[8] = {};
+    std::size_t got = 0;
+    EXPECT_EQ(Host().read(handle, data, sizeof data, &got), 0);
+    EXPECT_EQ(std::string(data, got), "abc");
+    HostStat open_stat;
+    EXPECT_EQ(Host().stat_open(handle, &open_stat), 0);
+    EXPECT_EQ(open_stat.file_id, stat.file_id);
+    EXPECT_EQ(Host().close(handle), 0);
+
+    ASSERT_TRUE(::SetFileAttributesW(AsFile(name).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_EQ(Host().open(Here("copy.txt"), HostOpenMode::kCreateNew, &handle), 0);
+    bool owner_kept = false;
+    EXPECT_EQ(Host().copy_mode(path, handle, &owner_kept), 0);
+    EXPECT_EQ(Host().close(handle), 0);
+    EXPECT_NE(::GetFileAttributesW((dir() / "copy.txt").c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(Host().remove(Here("copy.txt")), 0);
+
+    EXPECT_EQ(Host().rename(path, Here("lpt2.bak")), 0);
+    EXPECT_EQ(dos::testing::ReadBytes(AsFile("lpt2.bak")), "abc");
+    EXPECT_EQ(Host().rename(Here("lpt2.bak"), path), 0);
+    EXPECT_EQ(Host().remove(path), 0);
+    EXPECT_EQ(Host().stat(path, &stat), kFileNotFound);
+    EXPECT_EQ(Host().stat_entry(path, &stat), kFileNotFound);
+    EXPECT_EQ(Host().open(path, HostOpenMode::kRead, &handle), kFileNotFound);
+    EXPECT_EQ(Host().remove(path), kFileNotFound);
+  }
+}
+
+// A name with the trailing dots or blanks that Win32 drops names the file without them, as
+// any other name does; a relative path names the file in the current folder.
+TEST_F(Win32DeviceNamedFilesTest, NamesAsWin32ReadsThem) {
+  for (const std::string& path : {Here("aux.txt."), Here("aux.txt "), std::string("aux.txt")}) {
+    SCOPED_TRACE(path);
+    HostHandle handle = -1;
+    ASSERT_EQ(Host().open(path, HostOpenMode::kCreate, &handle), 0);
+    EXPECT_EQ(Host().write(handle, "x", 1), 0);
+    EXPECT_EQ(Host().close(handle), 0);
+    std::vector<HostDirEntry> entries;
+    ASSERT_EQ(dos::testing::ListEntries(dir().string(), &entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "aux.txt");
+    EXPECT_EQ(Host().remove(path), 0);
+  }
+}
+
+// The change time moves with every write of the file, also with a rewrite of the same size
+// whose modification time is put back, which neither size nor that time shows.
+TEST_F(Win32HostTest, ChangeTimeSeesARewriteWithItsTimePutBack) {
+  dos::testing::WriteBytes(dir() / "site.ini", "aaaa");
+  HostStat before;
+  ASSERT_EQ(Host().stat_entry(Here("site.ini"), &before), 0);
+  EXPECT_NE(before.changed, 0);
+  EXPECT_EQ(before.links, 1u);
+  ::Sleep(20);
+  HostHandle handle = -1;
+  ASSERT_EQ(Host().open(Here("site.ini"), HostOpenMode::kReadWrite, &handle), 0);
+  EXPECT_EQ(Host().write(handle, "bbbb", 4), 0);
+  HostStat written;
+  ASSERT_EQ(Host().stat_open(handle, &written), 0);
+  EXPECT_EQ(Host().close(handle), 0);
+  EXPECT_NE(written.changed, before.changed);
+
+  ::Sleep(20);
+  const HANDLE file = ::CreateFileW((dir() / "site.ini").c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(before.modified);
+  time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(before.modified) >> 32);
+  EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
+  ::CloseHandle(file);
+  HostStat put_back;
+  ASSERT_EQ(Host().stat_entry(Here("site.ini"), &put_back), 0);
+  EXPECT_EQ(put_back.size, before.size);
+  EXPECT_EQ(put_back.modified, before.modified);
+  EXPECT_EQ(put_back.file_id, before.file_id);
+  EXPECT_NE(put_back.changed, before.changed);
+  EXPECT_NE(put_back.changed, written.changed);
+
+  // Another name of the file counts among its links.
+  ASSERT_TRUE(
+      ::CreateHardLinkW((dir() / "other.ini").c_str(), (dir() / "site.ini").c_str(), nullptr));
+  ASSERT_EQ(Host().stat_entry(Here("site.ini"), &put_back), 0);
+  EXPECT_EQ(put_back.links, 2u);
+}
+
+// The drive through which Wine shows the host's own root: another spelling of every folder.
+std::string HostRootSpelling(const std::filesystem::path& folder) {
+  using Convert = char* (*)(const wchar_t*);
+  const HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+  const auto convert = kernel32 == nullptr
+                           ? nullptr
+                           : reinterpret_cast<Convert>(reinterpret_cast<void (*)()>(
+                                 ::GetProcAddress(kernel32, "wine_get_unix_file_name")));
+  if (convert == nullptr) return {};
+  char* unix_path = convert(folder.wstring().c_str());
+  if (unix_path == nullptr) return {};
+  std::string text = std::string("Z:") + unix_path;
+  ::HeapFree(::GetProcessHeap(), 0, unix_path);
+  std::replace(text.begin(), text.end(), '/', '\\');
+  return text;
+}
+
+// Every spelling of one folder names one lock; another folder has its own.
+TEST_F(Win32HostTest, LockIsNamedByTheFolderNotItsSpelling) {
+  const std::string folder = dir().string();
+  std::vector<std::string> spellings = {folder, folder + "\\", "\\\\?\\" + folder};
+  std::string upper = folder;
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  spellings.push_back(upper);
+  std::string slashes = folder;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  spellings.push_back(slashes);
+  wchar_t short_name[MAX_PATH];
+  const DWORD short_size = ::GetShortPathNameW(dir().c_str(), short_name, MAX_PATH);
+  if (short_size > 0 && short_size < MAX_PATH) spellings.push_back(ToUtf8(short_name));
+  if (const std::string root = HostRootSpelling(dir()); !root.empty()) spellings.push_back(root);
+  // A drive letter made for the folder, as subst makes one, where the host reaches the
+  // folder through it (Wine lists such a drive but finds no files on it).
+  wchar_t letter = 0;
+  for (wchar_t candidate = L'Y'; candidate > L'D' && letter == 0; --candidate) {
+    const std::wstring drive = {candidate, L':'};
+    if ((::GetLogicalDrives() & (1u << (candidate - L'A'))) != 0) continue;
+    if (!::DefineDosDeviceW(0, drive.c_str(), dir().c_str())) break;
+    letter = candidate;
+    if (::GetFileAttributesW((drive + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES) {
+      spellings.push_back(ToUtf8(drive + L"\\"));
+    }
+  }
+  std::wstring name;
+  ASSERT_EQ(FolderLockName(folder, &name), 0);
+  for (const std::string& spelling : spellings) {
+    std::wstring other;
+    EXPECT_EQ(FolderLockName(spelling, &other), 0) << spelling;
+    EXPECT_EQ(other, name) << spelling;
+  }
+  if (letter != 0)
+    ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, std::wstring{letter, L':'}.c_str(), nullptr);
+  std::filesystem::create_directory(dir() / "sub");
+  std::wstring sub;
+  ASSERT_EQ(FolderLockName(Here("sub"), &sub), 0);
+  EXPECT_NE(sub, name);
+  EXPECT_NE(FolderLockName(Here("nothing"), &sub), 0);
+}
+
+// While one thread holds the lock through one spelling, the lock through another waits and
+// gives 33; once it is closed, or its holder ended without closing it, the lock is taken.
+TEST_F(Win32HostTest, LockOfOneSpellingHoldsAgainstAnother) {
+  const std::string folder = dir().string();
+  std::string upper = folder;
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const std::string other = HostRootSpelling(dir()).empty() ? upper : HostRootSpelling(dir());
+  const HANDLE taken = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE release = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  int held = -1;
+  std::thread holder([&] {
+    HostHandle lock = -1;
+    held = Host().lock_folder(folder, &lock);
+    ::SetEvent(taken);
+    ::WaitForSingleObject(release, INFINITE);
+    if (held == 0) Host().close(lock);
+  });
+  ::WaitForSingleObject(taken, INFINITE);
+  ASSERT_EQ(held, 0);
+  HostHandle lock = -1;
+  EXPECT_EQ(Host().lock_folder(upper, &lock), kLockViolation);
+  EXPECT_EQ(Host().lock_folder(other, &lock), kLockViolation);
+  ::SetEvent(release);
+  holder.join();
+  ASSERT_EQ(Host().lock_folder(other, &lock), 0);
+  EXPECT_EQ(Host().close(lock), 0);
+
+  // A holder that ends without closing it leaves the lock abandoned, which counts as free.
+  HostHandle left = -1;
+  std::thread([&] { held = Host().lock_folder(upper, &left); }).join();
+  ASSERT_EQ(held, 0);
+  ASSERT_EQ(Host().lock_folder(folder, &lock), 0);
+  EXPECT_EQ(Host().close(lock), 0);
+  ::CloseHandle(reinterpret_cast<HANDLE>(left));
+  ::CloseHandle(taken);
+  ::CloseHandle(release);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // no console to send Ctrl-C through, the child gets a real SIGINT from the host's own kill,
 // which Wine hands to the child's console handler as Ctrl-C; the child's host process is
 // the one whose working folder is the child's scratch folder.
+#include "tests/run_binary_win32.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -165,6 +167,21 @@ bool RunHostShell(const std::wstring& script, const std::filesystem::path& done)
   return status == "0\n";
 }
 
+// A file of its own for each child's standard error, beside the folder, so that children
+// started at once in one folder (under several spellings of it) keep theirs apart; for a
+// folder that is a drive's root, in the temporary folder.
+std::filesystem::path StderrPathFor(const std::filesystem::path& dir) {
+  static long count = 0;
+  const std::wstring tag = L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                           std::to_wstring(++count) + L".stderr";
+  std::filesystem::path base = dir;
+  if (!base.has_filename()) base = base.parent_path();
+  if (base.has_filename() && base != base.root_path()) return base.wstring() + tag;
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+  return std::wstring(temp, n) + L"look_cat_e2e" + tag;
+}
+
 }  // namespace
 
 // A full pipe cannot be made without blocking here (HostCanFillPipes): such a standard
@@ -172,7 +189,7 @@ bool RunHostShell(const std::wstring& script, const std::filesystem::path& done)
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
             const std::vector<std::string>& args, StdoutMode mode, StderrMode err_mode) {
   Child child;
-  child.err_path = dir.wstring() + L".stderr";
+  child.err_path = StderrPathFor(dir);
   const HANDLE in = OpenForChild(L"NUL", GENERIC_READ, OPEN_EXISTING);
   HANDLE err = nullptr;
   if (err_mode == StderrMode::kCapture) {
@@ -341,6 +358,63 @@ std::string DosPathOf(const std::filesystem::path& path) {
   std::string text(utf8.begin(), utf8.end());
   for (char& c : text) c = c == '/' ? '\\' : c;
   return text;
+}
+
+namespace {
+
+// Under Wine, the link in the prefix through which the drive's files are found: beside
+// that of drive C:. Empty elsewhere.
+std::string DriveLink(wchar_t letter) {
+  const std::string unix_c = UnderWine() ? UnixPathOf(L"C:\\") : std::string();
+  if (!unix_c.ends_with("/c:/")) return {};
+  return unix_c.substr(0, unix_c.size() - 3) + static_cast<char>(letter - L'A' + 'a') + ":";
+}
+
+}  // namespace
+
+wchar_t MapDrive(const std::filesystem::path& folder) {
+  const std::string unix_folder = UnderWine() ? UnixPathOf(folder) : std::string();
+  if (UnderWine() && (unix_folder.empty() || DriveLink(L'C').empty())) return 0;
+  const DWORD drives = ::GetLogicalDrives();
+  for (wchar_t letter = L'Y'; letter > L'D'; --letter) {  // D: stays free: tests ask for it
+    const std::wstring drive = {letter, L':'};
+    wchar_t target[MAX_PATH];
+    if ((drives & (1u << (letter - L'A'))) != 0 ||
+        ::QueryDosDeviceW(drive.c_str(), target, MAX_PATH) != 0 ||
+        ::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+      continue;
+    }
+    if (UnderWine()) {
+      // Wine finds a drive's files through its link in the prefix, and lists its drives from
+      // the definitions that DefineDosDevice makes: a drive needs both.
+      const std::string link = DriveLink(letter);
+      const std::wstring script = L"[ ! -e " + ShellWord(link) + L" ] && ln -s " +
+                                  ShellWord(unix_folder) + L" " + ShellWord(link);
+      if (!RunHostShell(script, folder.wstring() + L".map")) continue;
+    }
+    if (!::DefineDosDeviceW(0, drive.c_str(), folder.wstring().c_str())) {
+      UnmapDrive(letter);
+      continue;
+    }
+    const DWORD attributes = ::GetFileAttributesW((drive + L"\\").c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return letter;
+    }
+    UnmapDrive(letter);
+    return 0;
+  }
+  return 0;
+}
+
+void UnmapDrive(wchar_t letter) {
+  const std::wstring drive = {letter, L':'};
+  ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, drive.c_str(), nullptr);
+  const std::string link = DriveLink(letter);
+  if (link.empty()) return;
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD n = ::GetTempPathW(MAX_PATH + 1, temp);
+  RunHostShell(L"[ -L " + ShellWord(link) + L" ] && rm " + ShellWord(link),
+               std::wstring(temp, n) + L"look_cat_e2e-unmap-" + std::wstring(1, letter));
 }
 
 }  // namespace e2e
