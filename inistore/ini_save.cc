@@ -235,7 +235,9 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   bool failed = dos::IdentityOfName(n.tmp, &now) != 0 || !Seen(n.tmp, &tmp_seen, &reason);
   if (failed) {
     reason = reason.empty() ? FailureReason() : reason;
-  } else if (now != save.written) {
+  } else if (!dos::SameFileMoved(now, save.written)) {
+    // Its change time may move when the file is closed (some hosts update the times of a
+    // written file then): the file, its size and its content's time say it is this one.
     failed = true;
     reason = n.tmp + " is no longer the file this run wrote";
     save.tmp_written = false;  // what is there now is no one's to name
