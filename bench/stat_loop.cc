@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
       struct stat st;
       if (::fstatat(dir, name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       out.append(name);
-      const int n = std::snprintf(size_text, sizeof size_text, " %lld\n",
-                                  static_cast<long long>(st.st_size));
+      const int n =
+          std::snprintf(size_text, sizeof size_text, " %lld\n", static_cast<long long>(st.st_size));
       out.append(size_text, static_cast<std::size_t>(n));
       if (out.size() >= sizeof buffer) {
         if (!WriteAll(out)) return 1;
