@@ -369,7 +369,7 @@ TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
       EXPECT_EQ(
           std::vector<std::string>(lines.begin() + 1, lines.end()),
           (std::vector<std::string>{
-              "look_cat: look_cat 1.3",
+              "look_cat: look_cat " LOOK_CAT_VERSION,
               "look_cat: Copyright (c) 2026 the look_cat authors; MIT License (see LICENSE)"}));
       break;
     case After::kUsage:
