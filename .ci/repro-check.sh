@@ -43,8 +43,8 @@ artefacts=()
 for pattern in 'build/release/look-cat_*.deb' 'build/windows-release/look_cat-*-win64.zip' \
                'build/release/look_cat-*.tar.gz'; do
   # shellcheck disable=SC2206  # the pattern is meant to expand
-  one=($first/$pattern)
-  other=($second/$pattern)
+  one=("$first"/$pattern)
+  other=("$second"/$pattern)
   [[ ${#one[@]} -eq 1 && -f ${one[0]} && ${#other[@]} -eq 1 && -f ${other[0]} ]] ||
     fail "not one $pattern in each clone"
   [[ $(basename "${one[0]}") == "$(basename "${other[0]}")" ]] || fail "names differ: ${one[0]} ${other[0]}"
