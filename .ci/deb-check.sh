@@ -10,10 +10,13 @@
 #
 # Control-flow protection (CET) is marked in a program only when every object linked into
 # it carries the mark, the C library's start files (Scrt1.o, crti.o) included. Where this
-# system's start files carry none (Debian 12's), no program linked here can have it: the
-# check then says so, skips that one line, and requires the mark on every object file of
-# BUILD_DIR instead (given, or it fails). Debian 13's start files carry it, and there the
-# line must say yes like the others.
+# system's start files carry none (Debian 12's and 13's), no program linked here can have
+# it, Debian's own neither (hardening-check /usr/bin/ls says no there too): the check then
+# says so, passes over that one line, and requires the mark on every object file of
+# BUILD_DIR instead (given, or it fails). Where the start files carry it, the line must say
+# yes like the others. Debian 13's hardening-check also has a line for arm64's branch
+# protection, which only an arm64 program can have: on other architectures it is passed
+# over.
 set -euo pipefail
 
 deb=$(realpath "$1")
@@ -71,7 +74,7 @@ for f in copyright changelog.gz README.md; do
 done
 # Every line of hardening-check must say yes, but stack clash protection, which can say
 # "unknown" only: its probes are found only in a function whose frame passes a page.
-cet_skip=()
+cet_unmarkable=false
 if [[ $(dpkg --print-architecture) == amd64 ]] &&
    ! readelf -n "$(${CXX:-g++} -print-file-name=Scrt1.o)" 2>/dev/null | grep -q 'x86 feature: IBT, SHSTK'; then
   [[ -n $build_dir ]] || fail "this system's start files carry no CET mark: give the build folder"
@@ -84,12 +87,15 @@ if [[ $(dpkg --print-architecture) == amd64 ]] &&
   echo "deb check: control-flow protection: all $(grep -c . <<<"$objects") object files of" \
        "$build_dir are marked; the line is not checked, as this system's start files" \
        "($(${CXX:-g++} -print-file-name=Scrt1.o)) carry no mark"
-  cet_skip=(--nocfprotection)
+  cet_unmarkable=true
 fi
-report=$(hardening-check "${cet_skip[@]}" "$bin" 2>&1) || { echo "$report"; fail "hardening-check failed"; }
+# Its exit status counts every "no"; each line is judged here instead.
+report=$(hardening-check "$bin" 2>&1) || true
 echo "$report" | sed 's/^/deb check: hardening-check: /'
 passed=(-e '^/' -e ': yes' -e 'Stack clash protection: unknown')
-((${#cet_skip[@]} == 0)) || passed+=(-e 'Control flow integrity: no')
+${cet_unmarkable:-false} && passed+=(-e 'Control flow integrity: no')
+[[ $(dpkg --print-architecture) == arm64 ]] || passed+=(-e 'Branch Protection: no')
+grep -q 'Position Independent Executable: yes' <<<"$report" || fail "hardening-check gave no report"
 if grep -v "${passed[@]}" <<<"$report" | grep -q .; then
   fail "hardening-check: a protection is missing"
 fi
