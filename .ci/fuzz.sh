@@ -7,12 +7,12 @@
 # input that caused it and the target's log.
 #
 # Usage: .ci/fuzz.sh [SECONDS_PER_TARGET]   (default 60)
-# LOOK_CAT_JOBS limits the build's parallel jobs (default: all processors).
+# JOBS limits the build's parallel jobs (default: all processors), as in the other scripts.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
-jobs=${LOOK_CAT_JOBS:-$(nproc 2>/dev/null || echo 2)}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(ini_store_fuzz ini_update_fuzz dos_names_fuzz wildcard_fuzz search_fuzz)
 
 # ---- Packages: clang and its runtime libraries (libFuzzer, the sanitizers) ----------

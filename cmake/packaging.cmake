@@ -47,4 +47,22 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 
+# The source tarball, `cmake --build BUILD --target package_source`: look_cat-X.Y.Z.tar.gz
+# of the files git tracks (cmake/cpack_project.cmake.in). Where there is no git work tree,
+# the source folder less what these patterns match (build folders, version control, editor
+# files, the reports that the examples' runs leave). CPack writes the patterns into its
+# configuration file as they are, so each backslash of a pattern is written twice here.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "look_cat-${PROJECT_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES
+  "/\\\\.git/" "/\\\\.git$" "/build/" "/out/" "/_CPack_Packages/" "\\\\.swp$" "~$"
+  "/examples/[^/]*\\\\.(log|txt|bak|BAK|tmp|TMP)$")
+
+# Times from SOURCE_DATE_EPOCH or the last commit, and the source tarball's file list,
+# decided when cpack runs.
+find_program(LOOK_CAT_GIT git)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake.in
+               ${PROJECT_BINARY_DIR}/look_cat_cpack_project.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/look_cat_cpack_project.cmake)
+
 include(CPack)

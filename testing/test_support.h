@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -48,6 +49,11 @@ inline void MakeReadOnly(const std::filesystem::path& path) {
 }
 
 // A fresh folder, made the current directory for the test and removed afterwards.
+//
+// A death test of the "threadsafe" style runs the test again in a child process, which
+// sets up a folder of its own and never tears it down (it ends inside the death
+// statement). The child's folder is therefore named after the test and the folder it
+// started in, which it shares with the test's own process, and that process removes it too.
 class ScratchDirTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -55,6 +61,7 @@ class ScratchDirTest : public ::testing::Test {
     std::random_device seed;
     dir_ = std::filesystem::temp_directory_path() /
            ("look_cat_unit_" + std::to_string(seed()) + std::to_string(seed()));
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty()) dir_ = DeathTestChildDir();
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
   }
@@ -62,15 +69,28 @@ class ScratchDirTest : public ::testing::Test {
   void TearDown() override {
     Host() = DefaultHostCalls();
     std::filesystem::current_path(saved_cwd_);
-    std::error_code ignored;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(dir_, ignored);
+    Remove(dir_);
+    Remove(DeathTestChildDir());
   }
 
   const std::filesystem::path& dir() const { return dir_; }
 
  private:
+  static std::filesystem::path DeathTestChildDir() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name() + "|" +
+                             ::testing::UnitTest::GetInstance()->original_working_dir();
+    return std::filesystem::temp_directory_path() /
+           ("look_cat_unit_child_" + std::to_string(std::hash<std::string>{}(name)));
+  }
+
+  static void Remove(const std::filesystem::path& dir) {
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(dir, ignored);
+  }
+
   std::filesystem::path saved_cwd_;
   std::filesystem::path dir_;
 };

@@ -279,5 +279,8 @@ void* operator new(std::size_t size) {
   }
 }
 
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+// Never inlined: GCC 12 at -O2 would otherwise see the free() of a block that, as far as it
+// can tell, came from operator new, and warn (-Wmismatched-new-delete) in every container
+// of this file.
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }

@@ -120,14 +120,16 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
 
 bool IsCurrentFolderCall(const Call& call) { return call.kind == "current_dir_host"; }
 
-// One folder per test: ctest runs the tests of one fixture at the same time.
+// One folder per test, of this build's binary (ctest runs the tests of one fixture at the
+// same time, and other builds' beside them), right in the temporary folder, so that
+// removing it leaves nothing there.
 fs::path ScratchRoot() {
   char folder[32];
-  std::snprintf(folder, sizeof folder, "lcf%08zx",
+  std::snprintf(folder, sizeof folder, "lcf%08zx-",
                 std::hash<std::string>{}(LOOK_CAT_FAULTS_BINARY)&0xFFFFFFFFu);
   std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
   std::replace(test.begin(), test.end(), '/', '-');
-  return fs::temp_directory_path() / folder / test;
+  return fs::temp_directory_path() / (folder + test);
 }
 
 // Runs `jobs` on a few threads, each in its own folder under `root`; `job` gives an empty
@@ -308,10 +310,21 @@ TEST_P(FaultRun, EveryHostCallFailsOnce) { FailEachCall(false); }
 // its kind fail.
 TEST_P(FaultRun, EveryHostCallFailsFromThereOn) { FailEachCall(true); }
 
+// The fixture runs that save their configuration (they end with a run-time error).
+class SavingFaultRun : public FaultRun {};
+
+std::vector<Fixture> SavingFixtures() {
+  std::vector<Fixture> saving;
+  for (Fixture& fixture : Fixtures()) {
+    if (fixture.label == "SavingRun") saving.push_back(std::move(fixture));
+  }
+  return saving;
+}
+
 // A save is durable before it is said: the new file is forced to the disk, then moved into
 // place, then the folder forced. With its last rename failed, the previous file is put back
 // at once and the new one named, so the next run reads the configuration as it was.
-TEST_P(FaultRun, SaveSyncsFileRenamesThenFolder) {
+TEST_P(SavingFaultRun, SaveSyncsFileRenamesThenFolder) {
   const auto at = [&](const std::string& kind, const std::string& ending) {
     std::size_t found = 0;
     for (std::size_t i = 0; i < calls_.size(); ++i) {
@@ -321,7 +334,7 @@ TEST_P(FaultRun, SaveSyncsFileRenamesThenFolder) {
   };
   const std::size_t to_backup = at("rename", "/fx.ini " + (root_ / "wn/work/fx.bak").string());
   const std::size_t into_place = at("rename", "/fx.tmp " + (root_ / "wn/work/fx.ini").string());
-  if (to_backup == 0) GTEST_SKIP() << "the fixture's run does not save";
+  ASSERT_NE(to_backup, 0u) << "the fixture's run does not save";
   std::size_t synced = 0;
   for (std::size_t i = 0; i < to_backup; ++i) {
     if (calls_[i].kind == "sync") synced = i + 1;
@@ -541,6 +554,8 @@ TEST(ReportOnAFullDisk, HoldsTheBytesThatFitAndEndsWhereTheyStop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FaultRun, ::testing::ValuesIn(Fixtures()), ByLabel());
+INSTANTIATE_TEST_SUITE_P(Fixtures, SavingFaultRun, ::testing::ValuesIn(SavingFixtures()),
+                         ByLabel());
 INSTANTIATE_TEST_SUITE_P(Fixtures, MemoryLimit, ::testing::ValuesIn(Fixtures()), ByLabel());
 
 }  // namespace

@@ -495,7 +495,7 @@ TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
       // The GNU form: the name and the version first, as they are, then the copyright and
       // where the licence is, installed and in the source tree.
       ASSERT_GE(lines.size(), 3u) << result.err;
-      EXPECT_EQ(lines[0], "look_cat 1.3");
+      EXPECT_EQ(lines[0], "look_cat " LOOK_CAT_VERSION);
       EXPECT_EQ(lines[1], "Copyright (c) 2026 the look_cat authors");
       EXPECT_TRUE(lines[2].starts_with("License: MIT, in ")) << lines[2];
 #ifdef _WIN32
