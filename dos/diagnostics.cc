@@ -4,20 +4,20 @@
 #include "dos/dos.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/service_call.h"
 #include "host/host.h"
 
 namespace dos {
 namespace {
 
-constexpr std::string_view kPrefix = "look_cat: ";
-constexpr std::string_view kWarning = "warning: ";
+using internal::kDiagnosticPrefix;
 
 void Line(std::string_view kind, std::string_view text) {
   // A report line that waits was written before this line comes, and its failure with it.
   internal::WriteWaitingBuffers();
   std::string line;
-  line.reserve(kPrefix.size() + kind.size() + text.size());
-  line.append(kPrefix).append(kind).append(text);
+  line.reserve(kDiagnosticPrefix.size() + kind.size() + text.size());
+  line.append(kDiagnosticPrefix).append(kind).append(text);
   internal::WriteDiagnostic(line);
 }
 
@@ -104,7 +104,7 @@ void WriteDiagnostic(std::string_view line) {
 
 void Note(std::string_view text) { Line({}, text); }
 
-void Warn(std::string_view text) { Line(kWarning, text); }
+void Warn(std::string_view text) { Line(internal::kWarningWord, text); }
 
 // The lookup joins host paths with "/"; a host whose root is a drive ("C:\") reads
 // better with its own separator throughout.

@@ -12,7 +12,8 @@
 
 #include "dos/dos.h"
 #include "dos/dos_names.h"
-#include "dos/internal.h"
+#include "dos/service_call.h"
+#include "host/host_rules.h"
 
 namespace dos {
 namespace {
@@ -275,7 +276,7 @@ void Examine(StatJob& job, std::size_t k) {
 void Work(StatJob& job, unsigned slot) {
   NamesPart* part = job.parts;
   for (;;) {
-    // Ctrl-C stops the work as PollCtrlBreak would end the run: not once the run ends.
+    // Ctrl-C stops the work as the services' Ctrl-C check would end the run: not once the run ends.
     if (job.failure.load(std::memory_order_relaxed) != kNoFailure || CtrlBreakStops()) {
       return Release(job);
     }
@@ -333,11 +334,6 @@ void Compact(HostNames* names, const std::vector<std::uint8_t>& drop) {
   names->start.resize(kept);
   names->kind.resize(kept);
   if (!names->stat.empty()) names->stat.resize(kept);
-}
-
-HostEntryKind KindOf(const HostStat& stat) {
-  if (stat.is_dir) return HostEntryKind::kDirectory;
-  return stat.is_regular ? HostEntryKind::kRegular : HostEntryKind::kOther;
 }
 
 }  // namespace
@@ -426,7 +422,7 @@ int FinishStats(StatRun* run) {
   JoinAll(*job);
   g_running = nullptr;
   std::set_new_handler(job->previous_handler);
-  PollCtrlBreak();
+  internal::EnterService();
   if (job->start_code == kHeapOverflow) RunError(kHeapOverflow, "starting a thread");
   const std::uint64_t failure = job->failure.load();
   return failure == kNoFailure ? 0 : static_cast<int>(failure & 0xFFFFu);
@@ -573,14 +569,10 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
   if (listed != 0) {
     // The threads end before a recorded Ctrl-C ends the run.
     StopRun(&run);
-    PollCtrlBreak();
-    return listed;
+    return internal::AfterHostCall(listed);
   }
   // A host that gives the stats with the names: nothing to examine.
-  if (stream.parts.empty() && !names->stat.empty()) {
-    PollCtrlBreak();
-    return 0;
-  }
+  if (stream.parts.empty() && !names->stat.empty()) return internal::AfterHostCall(0);
   names->stat.clear();
   if (names->size() != 0) {
     HostNames last;
@@ -591,10 +583,7 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
     std::swap(last.kind, names->kind);
     TakePart(last, &stream);
   }
-  if (stream.parts.empty()) {
-    PollCtrlBreak();
-    return 0;
-  }
+  if (stream.parts.empty()) return internal::AfterHostCall(0);
   if (run.job != nullptr) {
     RestartRamp(*run.job);
     Publish(*run.job, stream.total, true);
@@ -634,9 +623,9 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
 }
 
 int ReadNames(const std::string& path, HostNames* names) {
-  const int listed = Host().list_names(path, names);
-  PollCtrlBreak();
-  if (listed != 0) return listed;
+  if (const int listed = internal::AfterHostCall(Host().list_names(path, names)); listed != 0) {
+    return listed;
+  }
   if (!names->stat.empty()) return 0;
   std::vector<std::uint32_t> unknown;
   for (std::size_t i = 0; i < names->size(); ++i) {

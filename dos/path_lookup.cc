@@ -6,7 +6,7 @@
 #include "dos/dir_listing.h"
 #include "dos/dos.h"
 #include "dos/dos_names.h"
-#include "dos/internal.h"
+#include "dos/service_call.h"
 #include "dos/wildcard.h"
 
 namespace dos {
@@ -217,8 +217,7 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
   // tilde is a host name in capitals, which the rule of letter case finds first: only a
   // name with one is looked for among the DOS names.
   OpenNames listing;
-  const int listed = Host().list_names(dir, &listing.names);
-  PollCtrlBreak();
+  const int listed = internal::AfterHostCall(Host().list_names(dir, &listing.names));
   if (listed != 0) return listed;
   int code = FirstEntryByName(
       listing.names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); },

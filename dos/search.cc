@@ -7,6 +7,7 @@
 #include "dos/dos_names.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/service_call.h"
 #include "dos/wildcard.h"
 #include "host/host.h"
 #include "host/host_rules.h"
@@ -215,7 +216,7 @@ void TakeNext(SearchRec& rec) {
 }  // namespace
 
 int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
-  PollCtrlBreak();
+  internal::EnterService();
   pattern = pattern.substr(0, kMaxFileName);
   const std::size_t split = LastSeparator(pattern);
   const std::string_view dir = pattern.substr(0, split);
@@ -268,7 +269,7 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
 
 int FindNext(SearchRec& rec) {
   // The snapshot answers: the host is not asked, and report lines may go on waiting.
-  internal::PollCtrlBreakKeepingWaits();
+  internal::EnterServiceKeepingWaits();
   if (rec.next >= rec.snapshot.size()) {
     rec.snapshot.clear();
     rec.next = 0;

@@ -217,7 +217,7 @@ void BeginTermination();
 // True when a recorded Ctrl-C should stop the host call that waits: recorded, and the run
 // not ending yet.
 inline bool CtrlBreakStops() { return CtrlBreakRecorded() && !Terminating(); }
-// What ends the run for a recorded Ctrl-C (the services' PollCtrlBreak, set at start-up);
+// What ends the run for a recorded Ctrl-C (the services' Ctrl-C check, set at start-up);
 // the Windows console thread calls it when the main thread waits in a host call. Does
 // nothing while none is set.
 void SetCtrlBreakAction(void (*action)());
