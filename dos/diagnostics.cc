@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/host_paths.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
 #include "dos/service_call.h"
@@ -106,8 +107,6 @@ void Note(std::string_view text) { Line({}, text); }
 
 void Warn(std::string_view text) { Line(internal::kWarningWord, text); }
 
-// The lookup joins host paths with "/"; a host whose root is a drive ("C:\") reads
-// better with its own separator throughout.
 std::string HostPathOf(std::string_view dos_path) {
   ResolvedPath resolved;
   if (ResolvePath(dos_path, &resolved) != 0 || resolved.host_path.empty()) {
@@ -118,10 +117,7 @@ std::string HostPathOf(std::string_view dos_path) {
   if (resolved.exists && HostNameOf(dos_path, &name) == 0) {
     path = JoinHostPath(resolved.host_dir, name);
   }
-  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
-    for (char& c : path) c = c == '/' ? '\\' : c;
-  }
-  return path;
+  return ShownHostPath(path);
 }
 
 std::string HostCurrentDir() {

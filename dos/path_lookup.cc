@@ -6,6 +6,7 @@
 #include "dos/dir_listing.h"
 #include "dos/dos.h"
 #include "dos/dos_names.h"
+#include "dos/host_paths.h"
 #include "dos/service_call.h"
 #include "dos/wildcard.h"
 
@@ -24,37 +25,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool HasControlChar(std::string_view name) {
   return std::any_of(name.begin(), name.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-// A host path as its root ("/", "C:\") and its components.
-struct HostPath {
-  std::string root;
-  std::vector<std::string> parts;
-
-  std::string Text() const {
-    std::string text = root;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i > 0) text += '/';
-      text += parts[i];
-    }
-    return text;
-  }
-};
-
-HostPath SplitHostPath(const std::string& path) {
-  HostPath split;
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') start = 2;
-  while (start < path.size() && IsSeparator(path[start])) ++start;
-  split.root = path.substr(0, start);
-  std::size_t pos = start;
-  while (pos < path.size()) {
-    std::size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (end > pos) split.parts.push_back(path.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return split;
 }
 
 // The components of a DOS path after its drive, and where they start from.

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/host_paths.h"
 #include "dos/internal.h"
 #include "dos/service_call.h"
 #include "host/host.h"
-#include "host/host_rules.h"
 
 namespace dos {
 namespace {

@@ -170,8 +170,8 @@ struct HostCalls {
   // host's code when it cannot tell; nothing ever stands in for it).
   int (*drive_root)(char letter, std::string* root);
   int (*current_dir_host)(std::string* out);
-  // The drive that this host's paths take in DOS form (DosPathOf): "C:" for a host without
-  // drives of its own, whose root is C:\, empty for one whose paths begin with theirs.
+  // The drive that this host's paths take in DOS form (DosPathOf of the services): "C:" for a host
+  // without drives of its own, whose root is C:\, empty for one whose paths begin with theirs.
   std::string_view dos_drive;
   // The program's own path on the host; empty when the host cannot tell.
   std::string (*program_path_host)();
