@@ -379,6 +379,15 @@ std::intptr_t IniWaitForSaves(std::string_view path) {
 
 void IniEndWait(std::intptr_t lock) { dos::UnlockFolder(lock); }
 
+bool ConfigFileFound(std::string_view name, std::string_view path) {
+  if (FileExists(name)) return true;
+  const std::intptr_t wait = IniWaitForSaves(path);
+  const bool found = wait != -1 && FileExists(name);
+  if (!found) WarnOfInterruptedSave(path);
+  IniEndWait(wait);
+  return found;
+}
+
 void WarnOfInterruptedSave(std::string_view path) {
   const std::string ini = IniFileNameFor(path);
   std::string bak_name;

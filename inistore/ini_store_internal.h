@@ -105,6 +105,17 @@ void IniFileSwitch(std::string_view file);
 // skipped.
 void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut = nullptr);
 
+// A configuration file for `path` that a lookup does not find may be in the middle of
+// another run's save: this takes the lock that saves hold (waiting for that save to end),
+// so that a second look sees the folder as no save leaves it. Returns the lock, for
+// IniEndWait, or -1 when it cannot be had.
+std::intptr_t IniWaitForSaves(std::string_view path);
+void IniEndWait(std::intptr_t lock);
+
+// The configuration file for `path` is missing and no save is running: a save was cut
+// short. A warning names its backup and temporary file and how to get it back.
+void WarnOfInterruptedSave(std::string_view path);
+
 // FreeIniFile, then builds IniLines from IniFileName: an empty list when FileExists does
 // not find the file; an empty list and IniLoadFailed when it cannot be opened; otherwise
 // its non-empty lines. IniLoadComplete is set when the load has run to its end without
