@@ -264,8 +264,6 @@ void CloseFile(TextFile& file);
 // empty name (the standard output cannot be deleted), 5 for a read-only file, a directory,
 // or anything else that is not a regular file (NUL and CON, a device, a FIFO, a socket).
 void EraseFile(TextFile& file);
-// Function 56h: renames the named (closed) file; never replaces an existing file (5).
-void RenameFile(TextFile& file, std::string_view new_name);
 // Forces what the host holds of the open file onto the disk (after its buffer is written).
 void SyncFile(TextFile& file);
 
@@ -347,13 +345,14 @@ void CreateNewFile(TextFile& file);
 // a group this user cannot give, which the new file then does not keep.
 int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept);
 
-// Renames the named (closed) file to exactly `host_name` in its folder, never over an
-// entry (5). kAnySpelling: as DOS's rename, an entry that the lookup finds under the new
-// name in any spelling (another letter case, its DOS name) is in the way (5).
-// kExactSpelling: only an entry of exactly that name is; one equal to it only ignoring
-// letter case is another file and stays as it is.
+// Function 56h: renames the (closed) file `from` to exactly `host_name` in its folder.
+// The rename never replaces an entry: one in the way gives 5. With kAnySpelling, DOS's
+// rule, an entry that the lookup finds under the new name in any spelling (another letter
+// case, its DOS name) is in the way. With kExactSpelling, only an entry of exactly that
+// name is; one equal to it only ignoring letter case is another file and stays as it is.
 enum class RenameTarget { kAnySpelling, kExactSpelling };
-int RenameExact(std::string_view from, std::string_view host_name, RenameTarget target);
+int RenameFile(std::string_view from, std::string_view host_name,
+               RenameTarget target = RenameTarget::kAnySpelling);
 
 // While set, a lookup whose start (the current folder) the host cannot give fails with the
 // host's code, as any lookup that cannot tell does, instead of ending the run: a save

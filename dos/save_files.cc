@@ -126,7 +126,7 @@ int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
   return 0;
 }
 
-int RenameExact(std::string_view from, std::string_view host_name, RenameTarget target) {
+int RenameFile(std::string_view from, std::string_view host_name, RenameTarget target) {
   constexpr std::string_view kVerb = "renaming";
   ResolvedPath path;
   if (const int code = ResolveForService(from, internal::kFnRename, kVerb, &path); code != 0)

@@ -291,28 +291,6 @@ void EraseFile(TextFile& file) {
   internal::AfterHostCall(code, internal::kFnDelete, "deleting", file.name);
 }
 
-void RenameFile(TextFile& file, std::string_view new_name) {
-  ResolvedPath from;
-  if (!Resolve(file, internal::kFnRename, "renaming", &from)) return;
-  if (from.device != Device::kNone) {
-    return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
-  }
-  if (!from.exists) return Fail(file, kFileNotFound, internal::kFnRename, "renaming");
-  ResolvedPath to;
-  // A failure here names the file being renamed, as every failure of the rename does.
-  internal::ForgetHostError();
-  if (const int code = ResolvePath(new_name, &to); code != 0) {
-    internal::RecordHostFailure(code, internal::kFnRename, "renaming", file.name);
-    return;
-  }
-  if (to.exists || to.device != Device::kNone) {
-    return Fail(file, kAccessDenied, internal::kFnRename, "renaming");
-  }
-  const int code = Host().rename(from.host_path, to.host_path);
-  if (internal::AfterHostCall(code, internal::kFnRename, "renaming", file.name) != 0) return;
-  file.name = Cut(new_name, kMaxFileName);
-}
-
 void SyncFile(TextFile& file) {
   internal::EnterService();
   if (file.mode != Mode::kOutput) {

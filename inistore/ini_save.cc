@@ -166,7 +166,7 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
 void PutBack(const Save& save, const std::string& reason) {
   const SaveNames& n = save.names;
   const std::string left = TmpLeft(save);
-  if (dos::RenameExact(n.bak, n.ini, dos::RenameTarget::kExactSpelling) == 0) {
+  if (dos::RenameFile(n.bak, n.ini, dos::RenameTarget::kExactSpelling) == 0) {
     (void)dos::SyncFolderOf(n.ini);
     (void)dos::IOResult();
     WarnNotWritten(reason, n.ini + " is put back as it was" + left);
@@ -211,7 +211,7 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
     // where the configuration is.
     dos::SetEndNote("a save was cut short: " + n.ini + " may now be " + n.bak + ", the new file " +
                     n.tmp + "; rename one of them to " + n.ini);
-    if (dos::RenameExact(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
+    if (dos::RenameFile(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
       WarnNotWritten(FailureReason(), Untouched(save));
       return false;
     }
@@ -251,7 +251,7 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
     }
     return false;
   }
-  if (dos::RenameExact(n.tmp, n.ini, dos::RenameTarget::kExactSpelling) != 0) {
+  if (dos::RenameFile(n.tmp, n.ini, dos::RenameTarget::kExactSpelling) != 0) {
     reason = FailureReason();
     bool ini_seen = false;
     // A file that a user made in the configuration's place meanwhile stays, and is said.
