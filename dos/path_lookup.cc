@@ -81,8 +81,9 @@ std::vector<std::string_view> Components(std::string_view rest, bool* trailing_s
 }
 
 // Walks one directory component; 3 when it leads nowhere, or the code of a directory that
-// could not be read.
-int Step(HostPath* at, std::string_view part) {
+// could not be read. `found`, when given, receives the directory entry stepped into, and
+// is left as it is for "." and "..".
+int Step(HostPath* at, std::string_view part, HostDirEntry* found = nullptr) {
   if (part == ".") return 0;
   if (part == "..") {
     if (at->parts.empty()) return kPathNotFound;
@@ -95,6 +96,7 @@ int Step(HostPath* at, std::string_view part) {
   if (code == kFileNotFound || (code == 0 && !entry.stat.is_dir)) return kPathNotFound;
   if (code != 0) return code;
   at->parts.push_back(entry.name);
+  if (found != nullptr) *found = std::move(entry);
   return 0;
 }
 
@@ -255,16 +257,29 @@ int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
   return 0;
 }
 
-int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
+int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out) {
   dos_path = dos_path.substr(0, kMaxFileName);
+  *out = ResolvedDirectory();
   HostPath at;
   std::string_view rest;
   if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
   bool trailing = false;
+  HostDirEntry entry;
   for (std::string_view part : Components(rest, &trailing)) {
-    if (const int code = Step(&at, part); code != 0) return code;
+    entry.name.clear();
+    if (const int code = Step(&at, part, &entry); code != 0) return code;
   }
-  *host_dir = at.Text();
+  out->host_dir = at.Text();
+  // Only a last component that was looked up: "." and ".." leave the name empty.
+  out->examined = !entry.name.empty();
+  out->stat = entry.stat;
+  return 0;
+}
+
+int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
+  ResolvedDirectory resolved;
+  if (const int code = ResolveDirectory(dos_path, &resolved); code != 0) return code;
+  *host_dir = std::move(resolved.host_dir);
   return 0;
 }
 

@@ -53,4 +53,15 @@ int ResolvePath(std::string_view dos_path, ResolvedPath* out);
 // run as ResolvePath does when the current directory cannot be had.
 int ResolveDirectory(std::string_view dos_path, std::string* host_dir);
 
+// A directory resolved, with what the lookup found of it.
+struct ResolvedDirectory {
+  std::string host_dir;
+  // The lookup of its last component found it a directory, and `stat` is what the host said
+  // of it then; false for a path that ends at its start, ".", or "..".
+  bool examined = false;
+  HostStat stat;
+};
+// ResolveDirectory, handing on the folder's stat where the lookup took it.
+int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out);
+
 }  // namespace dos

@@ -222,13 +222,17 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   const std::string_view dir = pattern.substr(0, split);
   const std::string_view mask = pattern.substr(split);
 
-  std::string host_dir;
-  if (const int code = ResolveDirectory(dir, &host_dir); code != 0) return code;
-  HostStat dir_stat;
-  if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
-    return code == kFileNotFound ? kPathNotFound : code;
+  ResolvedDirectory resolved;
+  if (const int code = ResolveDirectory(dir, &resolved); code != 0) return code;
+  const std::string& host_dir = resolved.host_dir;
+  // The lookup that found the folder's last component examined it already.
+  if (!resolved.examined) {
+    HostStat dir_stat;
+    if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
+      return code == kFileNotFound ? kPathNotFound : code;
+    }
+    if (!dir_stat.is_dir) return kPathNotFound;
   }
-  if (!dir_stat.is_dir) return kPathNotFound;
   NameTemplate wanted;
   const bool wild = HasWildcards(mask);
   if (wild && !MakeTemplate(mask, &wanted)) return kPathNotFound;
