@@ -173,6 +173,18 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
 // The next step: 0 with the next entry, 18 when there is none.
 int FindNext(SearchRec& rec);
 
+// A file found by its name, handed on to the step that opens it (ResetFile), so that the
+// name is not looked up again.
+struct FoundFile {
+  std::string host_path;  // the entry found; empty when none was handed on
+  std::string host_name;  // its name as its folder lists it (as HostNameOf gives it)
+  bool regular = false;
+};
+
+// FindFirst for `name`, with its result, and with the entry found in *file when `name` has
+// no wildcards (host_path empty otherwise, or when nothing is found).
+int FindFile(std::string_view name, std::uint8_t attr, FoundFile* file);
+
 // True when the mask of `pattern` (the text after its last "\", "/" or ":") has wildcards
 // and cannot be made into the DOS template (a second dot, a leading dot): the search
 // rejects it with 3 whatever the folder holds.
@@ -220,6 +232,9 @@ void AssignFile(TextFile& file, std::string_view name);
 void RewriteFile(TextFile& file);
 // Function 3Dh: opens the named file for reading (an empty name is the standard input).
 void ResetFile(TextFile& file);
+// ResetFile of a file that FindFile found (`found`): its entry is opened, and its name is
+// not looked up again. Without an entry found (host_path empty), ResetFile(file).
+void ResetFile(TextFile& file, const FoundFile& found);
 // Opens the named file for writing at its end; a Ctrl-Z in its last 128 bytes first cuts
 // the file at the first such Ctrl-Z. Fails with 2 for a missing file, 5 for a read-only one.
 void AppendFile(TextFile& file);

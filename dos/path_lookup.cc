@@ -172,28 +172,20 @@ int LookupDosName(const std::string& dir, std::string_view name, HostDirEntry* f
   return 0;
 }
 
-}  // namespace
-
-int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
-  if (name.empty()) return kFileNotFound;
+// Rule 1: the host name exactly. True with `found` filled when it is there.
+bool LookupExactName(const std::string& dir, std::string_view name, HostDirEntry* found) {
   HostStat stat;
-  if (Host().stat(JoinHostPath(dir, name), &stat) == 0) {
-    found->name.assign(name);
-    found->stat = stat;
-    return 0;
-  }
-  // The other rules need the folder's names; a folder that cannot be read says nothing
-  // about whether the name is there. The names alone serve the rules of letter case and
-  // of the 8.3 cut, and only the entries they pick are examined (a folder that gives no
-  // entry kinds would have every entry examined for one name). Every DOS name without a
-  // tilde is a host name in capitals, which the rule of letter case finds first: only a
-  // name with one is looked for among the DOS names.
-  OpenNames listing;
-  const int listed = internal::AfterHostCall(Host().list_names(dir, &listing.names));
-  if (listed != 0) return listed;
+  if (Host().stat(JoinHostPath(dir, name), &stat) != 0) return false;
+  found->name.assign(name);
+  found->stat = stat;
+  return true;
+}
+
+// The other rules, among the names listed.
+int LookupListedName(const std::string& dir, std::string_view name, const HostNames& names,
+                     HostDirEntry* found) {
   int code = FirstEntryByName(
-      listing.names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); },
-      found);
+      names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); }, found);
   if (code != kFileNotFound) return code;
   if (name.find('~') != std::string_view::npos) {
     bool matched = false;
@@ -203,12 +195,36 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
   NameTemplate wanted;
   if (!MakeTemplate(name, &wanted)) return kFileNotFound;
   return FirstEntryByName(
-      listing.names,
+      names,
       [&](std::string_view entry) {
         NameTemplate cut;
         return MakeTemplate(entry, &cut) && cut == wanted;
       },
       found);
+}
+
+}  // namespace
+
+int LookupName(const std::string& dir, std::string_view name, const HostNames& listed,
+               HostDirEntry* found) {
+  if (name.empty()) return kFileNotFound;
+  if (LookupExactName(dir, name, found)) return 0;
+  return LookupListedName(dir, name, listed, found);
+}
+
+int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
+  if (name.empty()) return kFileNotFound;
+  if (LookupExactName(dir, name, found)) return 0;
+  // The other rules need the folder's names; a folder that cannot be read says nothing
+  // about whether the name is there. The names alone serve the rules of letter case and
+  // of the 8.3 cut, and only the entries they pick are examined (a folder that gives no
+  // entry kinds would have every entry examined for one name). Every DOS name without a
+  // tilde is a host name in capitals, which the rule of letter case finds first: only a
+  // name with one is looked for among the DOS names.
+  OpenNames listing;
+  const int listed = internal::AfterHostCall(Host().list_names(dir, &listing.names));
+  if (listed != 0) return listed;
+  return LookupListedName(dir, name, listing.names, found);
 }
 
 std::size_t ListedIndexOf(const HostNames& names, std::string_view found) {

@@ -24,6 +24,10 @@ Device DeviceOf(std::string_view name);
 // rule finds the name, or the code of a folder that could not be read: a failure to look
 // is never taken for "not there".
 int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
+// LookupName with the folder's names already listed (`listed`, open, as ReadNames leaves
+// them): the folder is not listed again.
+int LookupName(const std::string& dir, std::string_view name, const HostNames& listed,
+               HostDirEntry* found);
 
 // The listed entry that a lookup found as `found`: that host name exactly, or, where the
 // host itself ignores letter case and answered for another spelling, the first listed name

@@ -40,12 +40,13 @@ std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
   return AttributesOf(StatOf(facts));
 }
 
-// The snapshot of a mask without wildcards: the entry that the lookup finds, if listed.
+// The snapshot of a mask without wildcards: the entry that the lookup finds among the
+// names listed, if listed; `file`, when given, receives it.
 int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t attr,
-               const HostNames& names, std::vector<FoundEntry>* snapshot) {
+               const HostNames& names, std::vector<FoundEntry>* snapshot, FoundFile* file) {
   if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
   HostDirEntry found;
-  const int code = LookupName(host_dir, mask, &found);
+  const int code = LookupName(host_dir, mask, names, &found);
   if (code == kFileNotFound) return kNoMoreFiles;
   if (code != 0) return code;
   const std::size_t single = ListedIndexOf(names, found.name);
@@ -55,6 +56,11 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   std::vector<DosName> dos_names;
   MakeDosNames(names, &dos_names);
   snapshot->push_back(FoundEntry{found.stat.size, dos_names[single], entry_attr});
+  if (file != nullptr) {
+    file->host_path = JoinHostPath(host_dir, found.name);
+    file->host_name.assign(names.name(single));
+    file->regular = found.stat.is_regular;
+  }
   return 0;
 }
 
@@ -213,9 +219,8 @@ void TakeNext(SearchRec& rec) {
   rec.attr = entry.attr;
 }
 
-}  // namespace
-
-int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
+// FindFirst, handing on the entry that a pattern without wildcards finds in `file`.
+int Find(std::string_view pattern, std::uint8_t attr, SearchRec& rec, FoundFile* file) {
   internal::EnterService();
   pattern = pattern.substr(0, kMaxFileName);
   const std::size_t split = LastSeparator(pattern);
@@ -261,7 +266,7 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   } else {
     if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
     const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
-                          : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
+                          : FindSingle(host_dir, mask, attr, listing.names, &snapshot, file);
     if (code != 0) return code;
   }
   if (snapshot.empty()) return kNoMoreFiles;
@@ -269,6 +274,18 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   rec.next = 0;
   TakeNext(rec);
   return 0;
+}
+
+}  // namespace
+
+int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
+  return Find(pattern, attr, rec, nullptr);
+}
+
+int FindFile(std::string_view name, std::uint8_t attr, FoundFile* file) {
+  *file = FoundFile();
+  SearchRec rec;
+  return Find(name, attr, rec, file);
 }
 
 int FindNext(SearchRec& rec) {

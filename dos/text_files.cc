@@ -129,6 +129,8 @@ constexpr OpenRule kCreateNew{internal::kFnCreateNew,
 constexpr OpenRule kAppend{
     internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};
 
+void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path);
+
 void OpenText(TextFile& file, const OpenRule& rule) {
   if (file.mode != Mode::kClosed) CloseFile(file);
   if (file.name.empty()) {
@@ -137,6 +139,11 @@ void OpenText(TextFile& file, const OpenRule& rule) {
   }
   ResolvedPath path;
   if (!Resolve(file, rule.function, rule.verb, &path)) return;
+  OpenResolved(file, rule, path);
+}
+
+// The open of the entry that the file's name resolved to.
+void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path) {
   const bool create_new = rule.host_mode == HostOpenMode::kCreateNew;
   if (create_new && (path.exists || path.device != Device::kNone)) {
     return Fail(file, kAccessDenied, rule.function, rule.verb);
@@ -236,6 +243,17 @@ void AssignFile(TextFile& file, std::string_view name) {
 void RewriteFile(TextFile& file) { OpenText(file, kRewrite); }
 
 void ResetFile(TextFile& file) { OpenText(file, kReset); }
+
+void ResetFile(TextFile& file, const FoundFile& found) {
+  if (found.host_path.empty() || file.name.empty()) return OpenText(file, kReset);
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  internal::EnterService();
+  ResolvedPath path;
+  path.exists = true;
+  path.host_path = found.host_path;
+  path.stat.is_regular = found.regular;
+  OpenResolved(file, kReset, path);
+}
 
 void AppendFile(TextFile& file) { OpenText(file, kAppend); }
 

@@ -50,10 +50,13 @@ void LoadIniFile() {
   // the test or by the open: the end of that save is waited for, and the file opened
   // before the next save can begin, so that this run reads the configuration and not
   // defaults.
+  // The file that the search finds is the one opened, and its name as the folder lists it
+  // is the one the warnings show: the name is looked up once.
   dos::TextFile file;
+  dos::FoundFile found;
   std::intptr_t wait = -1;
   for (bool waited = false;; waited = true) {
-    if (!FileExists(Store.IniFileName)) {
+    if (!FileExists(Store.IniFileName, &found)) {
       if (!waited) {
         wait = IniWaitForSaves(Store.IniFileName);
         if (wait != -1) continue;
@@ -63,11 +66,12 @@ void LoadIniFile() {
       return;
     }
     dos::AssignFile(file, Store.IniFileName);
-    dos::ResetFile(file);
+    dos::ResetFile(file, found);
     if (waited || dos::PendingIOCode() != dos::kFileNotFound) break;
     (void)dos::IOResult();
     wait = IniWaitForSaves(Store.IniFileName);
     if (wait == -1) {
+      found = dos::FoundFile();
       dos::ResetFile(file);
       break;
     }
@@ -82,7 +86,7 @@ void LoadIniFile() {
     return;
   }
   Store.IniLoadedIdentity = dos::IdentityOf(file);
-  IniLineCheck check = BeginIniLineCheck(Store.IniFileName);
+  IniLineCheck check = BeginIniLineCheck(Store.IniFileName, found.host_name);
   std::string line;
   line.reserve(dos::kMaxText);
   bool cut = false;

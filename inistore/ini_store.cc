@@ -22,9 +22,13 @@ std::string UpperCaseStr(std::string_view text) { return dos::UpperAscii(text); 
 // is "absent"; a folder that could not be read ends the run with its code, since taking it
 // for "absent" would let an empty store stand for a file that is there.
 bool FileExists(std::string_view name) {
-  dos::SearchRec rec;
+  dos::FoundFile unused;
+  return FileExists(name, &unused);
+}
+
+bool FileExists(std::string_view name, dos::FoundFile* found) {
   const std::string cut = dos::Cut(name, dos::kMaxFileName);
-  const int code = dos::FindFirst(cut, dos::kAttrArchive, rec);
+  const int code = dos::FindFile(cut, dos::kAttrArchive, found);
   switch (code) {
     case 0:
       return true;

@@ -105,6 +105,9 @@ void IniFileSwitch(std::string_view file);
 // skipped.
 void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut = nullptr);
 
+// FileExists, handing on the file found (dos::FindFile) to the open that follows.
+bool FileExists(std::string_view name, dos::FoundFile* found);
+
 // A configuration file for `path` that a lookup does not find may be in the middle of
 // another run's save: this takes the lock that saves hold (waiting for that save to end),
 // so that a second look sees the folder as no save leaves it. Returns the lock, for
