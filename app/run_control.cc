@@ -64,12 +64,13 @@ void LookCat() {
   // A configuration missing beside its backup or temporary file: another run's save may be
   // between its renames, and the store waits for it; a save cut short (power lost, the
   // process killed) left it so, and the store tells the user which file is which.
-  if (!inistore::ConfigFileFound(run.ConfigName, run.ConfigBase)) {
+  dos::FoundFile named;
+  if (!inistore::ConfigFileFound(run.ConfigName, run.ConfigBase, &named)) {
     ConsoleLine(kConfigMissing);
     NoteMissingConfig(run);
     dos::Halt(kConfigMissingCode);
   }
-  const bool store_file_exists = WarnOfConfigRead(run);
+  const bool store_file_exists = WarnOfConfigRead(run, named);
   TellStoreWhatIsRead();
   ReadRunOptions();
   WarnOfValues(run);

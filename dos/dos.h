@@ -179,7 +179,13 @@ struct FoundFile {
   std::string host_path;  // the entry found; empty when none was handed on
   std::string host_name;  // its name as its folder lists it (as HostNameOf gives it)
   bool regular = false;
+  std::uint64_t device = 0;  // which entry of the host it is, where the host tells
+  std::uint64_t file_id = 0;
 };
+
+// True when two files found are one entry of the host, as SameHostEntry tells it of two
+// names; false when either was not found.
+bool SameFoundFile(const FoundFile& a, const FoundFile& b);
 
 // FindFirst for `name`, with its result, and with the entry found in *file when `name` has
 // no wildcards (host_path empty otherwise, or when nothing is found).

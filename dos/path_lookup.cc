@@ -317,16 +317,30 @@ int HostNameOf(std::string_view path, std::string* name) {
   return 0;
 }
 
+namespace {
+
+// The entries of two host paths found, with their numbers where the host gives them.
+bool SameEntry(std::uint64_t device_a, std::uint64_t id_a, std::uint64_t device_b,
+               std::uint64_t id_b, std::string_view path_a, std::string_view path_b) {
+  if (id_a != 0 && id_b != 0) return device_a == device_b && id_a == id_b;
+  // A host that does not number its entries ignores letter case in its names.
+  return EqualIgnoringAsciiCase(path_a, path_b);
+}
+
+}  // namespace
+
+bool SameFoundFile(const FoundFile& a, const FoundFile& b) {
+  if (a.host_path.empty() || b.host_path.empty()) return false;
+  return SameEntry(a.device, a.file_id, b.device, b.file_id, a.host_path, b.host_path);
+}
+
 bool SameHostEntry(std::string_view a, std::string_view b) {
   ResolvedPath first;
   ResolvedPath second;
   if (ResolvePath(a, &first) != 0 || ResolvePath(b, &second) != 0) return false;
   if (!first.exists || !second.exists) return false;
-  if (first.stat.file_id != 0 && second.stat.file_id != 0) {
-    return first.stat.device == second.stat.device && first.stat.file_id == second.stat.file_id;
-  }
-  // A host that does not number its entries ignores letter case in its names.
-  return EqualIgnoringAsciiCase(first.host_path, second.host_path);
+  return SameEntry(first.stat.device, first.stat.file_id, second.stat.device, second.stat.file_id,
+                   first.host_path, second.host_path);
 }
 
 }  // namespace dos

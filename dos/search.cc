@@ -60,6 +60,8 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
     file->host_path = JoinHostPath(host_dir, found.name);
     file->host_name.assign(names.name(single));
     file->regular = found.stat.is_regular;
+    file->device = found.stat.device;
+    file->file_id = found.stat.file_id;
   }
   return 0;
 }

@@ -55,8 +55,15 @@ void LoadIniFile() {
   dos::TextFile file;
   dos::FoundFile found;
   std::intptr_t wait = -1;
+  // What FindIniFile found just before is taken as found here.
+  bool taken = Store.IniFoundName == Store.IniFileName && !Store.IniFoundName.empty();
+  if (taken) found = Store.IniFound;
+  Store.IniFoundName.clear();
+  Store.IniFound = dos::FoundFile();
   for (bool waited = false;; waited = true) {
-    if (!FileExists(Store.IniFileName, &found)) {
+    const bool exists = taken || FileExists(Store.IniFileName, &found);
+    taken = false;
+    if (!exists) {
       if (!waited) {
         wait = IniWaitForSaves(Store.IniFileName);
         if (wait != -1) continue;

@@ -379,13 +379,13 @@ std::intptr_t IniWaitForSaves(std::string_view path) {
 
 void IniEndWait(std::intptr_t lock) { dos::UnlockFolder(lock); }
 
-bool ConfigFileFound(std::string_view name, std::string_view path) {
-  if (FileExists(name)) return true;
+bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found) {
+  if (FileExists(name, found)) return true;
   const std::intptr_t wait = IniWaitForSaves(path);
-  const bool found = wait != -1 && FileExists(name);
-  if (!found) WarnOfInterruptedSave(path);
+  const bool exists = wait != -1 && FileExists(name, found);
+  if (!exists) WarnOfInterruptedSave(path);
   IniEndWait(wait);
-  return found;
+  return exists;
 }
 
 void WarnOfInterruptedSave(std::string_view path) {

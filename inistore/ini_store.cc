@@ -66,6 +66,14 @@ void SetIniFileNames(std::string_view path) {
   Store.IniTmpName = name + ".TMP";
 }
 
+bool FindIniFile(std::string_view path, dos::FoundFile* found) {
+  const std::string name = IniFileNameFor(path);
+  const bool exists = FileExists(name, found);
+  Store.IniFound = exists ? *found : dos::FoundFile();
+  Store.IniFoundName = exists ? name : std::string();
+  return exists;
+}
+
 std::string IniFileNameFor(std::string_view path) {
   return IniNamePart(UpperCaseStr(dos::Cut(path, dos::kMaxFileName))) + ".INI";
 }

@@ -50,6 +50,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
+
 namespace inistore {
 
 // The sentinel text of WriteIniString.
@@ -154,7 +156,13 @@ std::string IniFileNameFor(std::string_view path);
 // waited for and `name` looked for again. Returns false when it is still missing; a save
 // that was cut short (its backup or temporary file left beside the missing file of `path`)
 // is then named in a warning, with how to get the configuration back.
-bool ConfigFileFound(std::string_view name, std::string_view path);
+// *found receives the file found (dos::FindFile).
+bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found);
+
+// Looks for the configuration file that the store reads for `path` (IniFileNameFor), as
+// FileExists does, and returns whether it is there, with the file found in *found. The next
+// load of that file opens what was found here, and does not look for it again.
+bool FindIniFile(std::string_view path, dos::FoundFile* found);
 
 // The section names of the loaded store, in file order: the text of every header line
 // between its "[" and its first "]" (headers without "]" have no name and are left out).

@@ -58,6 +58,10 @@ struct IniStoreState {
   // The file that last save replaced was what this run's own report had left in the
   // configuration's place (written over it, or erased it).
   bool IniSavedOverOwn = false;
+  // The file that FindIniFile found under IniFoundName, for the next load of that name
+  // (which takes it); empty when there is none.
+  std::string IniFoundName;
+  dos::FoundFile IniFound;
 };
 
 // The one store of the process.
