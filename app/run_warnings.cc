@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/host_names.h"
 #include "inistore/ini_store.h"
 
 namespace listing {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/host_names.h"
 #include "dos/host_paths.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"

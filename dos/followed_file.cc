@@ -6,6 +6,7 @@
 #include "dos/dos.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/save_files.h"
 #include "dos/service_call.h"
 #include "host/host.h"
 

@@ -1,6 +1,8 @@
 // The steps of a save that other runs and programs may watch: the lock of the folder, the
 // identity of a file, and the removal, creation and renaming of entries by their exact
 // names, never through a link.
+#include "dos/save_files.h"
+
 #include <string>
 
 #include "dos/dos.h"

@@ -9,6 +9,7 @@
 
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/save_files.h"
 #include "host/host.h"
 
 namespace dos {

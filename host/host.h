@@ -73,11 +73,11 @@ struct HostNames {
   std::vector<HostEntryKind> kind;
   // Empty, or one per entry when the host gives the full stat with the names.
   std::vector<HostStat> stat;
-  // Where set, list_names hands the entries over as it reads them: each time it has added
-  // a part of them, it calls take(*this, take_context), which takes them out and leaves
-  // none. The entries left at the end are the caller's as usual, and the outcome is still
-  // the call's: when it fails, the parts taken before are no listing. A host that gives the
-  // stats with the names takes no notice of it.
+  // Where set, list_names hands the entries over as it reads them. Each time it has added
+  // a part of them, it calls take(*this, take_context). The call takes those entries out
+  // and leaves none. The entries left at the end are the caller's as usual. The outcome is
+  // still list_names': when it fails, the parts taken before are no listing. A host that
+  // gives the stats with the names does not call take.
   void (*take)(HostNames& part, void* context) = nullptr;
   void* take_context = nullptr;
 

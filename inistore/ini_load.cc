@@ -1,6 +1,7 @@
 // Loading the configuration file into the list of lines, and releasing it.
 #include <string>
 
+#include "dos/save_files.h"
 #include "inistore/ini_check.h"
 #include "inistore/ini_store_internal.h"
 

@@ -5,6 +5,8 @@
 // error says truly what is where.
 #include <string>
 
+#include "dos/host_names.h"
+#include "dos/save_files.h"
 #include "inistore/ini_store_internal.h"
 
 namespace inistore {

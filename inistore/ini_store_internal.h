@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/save_files.h"
 #include "inistore/ini_store.h"
 #include "inistore/line_list.h"
 
