@@ -1,14 +1,62 @@
 #include "app/run_warnings.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
 
+#include "app/section_listing.h"
 #include "dos/dos.h"
 #include "dos/host_names.h"
+// The one way out of the standard error, for the version's lines, which go out as they
+// are, without the "look_cat: " of every other line.
+#include "dos/internal.h"
 #include "inistore/ini_store.h"
 
 namespace listing {
 namespace {
+
+// The version as --version names it, the program's name first.
+constexpr std::string_view kVersionLine = "look_cat " LOOK_CAT_VERSION;
+
+// Where the licence text is: in a Linux install the package's copyright file, in the
+// Windows zip LICENSE beside the program; in the source tree LICENSE.
+#ifdef _WIN32
+constexpr std::string_view kLicenceLines[] = {
+    "License: MIT, in LICENSE beside look_cat.exe and in LICENSE of the source tree.",
+};
+#else
+constexpr std::string_view kLicenceLines[] = {
+    "License: MIT, in /usr/share/doc/look-cat/copyright of an installed copy",
+    "and in LICENSE of the source tree.",
+};
+#endif
+
+void WriteVersion() {
+  dos::internal::WriteDiagnostic(kVersionLine);
+  dos::internal::WriteDiagnostic("Copyright (c) 2026 the look_cat authors");
+  for (std::string_view line : kLicenceLines) dos::internal::WriteDiagnostic(line);
+  dos::internal::WriteDiagnostic("There is NO WARRANTY, to the extent permitted by law.");
+}
+
+void WriteUsage() {
+  for (std::string_view text : {
+           "usage: look_cat [CONFIG]",
+           "  CONFIG names the configuration: its extension becomes .INI (without it, the",
+           "  program's own path with .INI); it must exist, and then NAME.INI is read from",
+           "  the current folder, NAME being the first 8 characters of CONFIG's name.",
+           "  After a run ended by an error or Ctrl-C, NAME.INI is written back there in",
+           "  normal form, the previous file kept as NAME.BAK (NAME.TMP while it is saved).",
+           "  look_cat --version: the version and the licence.",
+           "exit codes: 0 done (also with missing or empty catalogs), 100 configuration not",
+           "  found, 255 Ctrl-C, any other: a run-time error of that number (2 file not",
+           "  found, 3 path not found, 5 access denied, 101 disk full, 203 out of memory, ...)",
+           // One text, with the manual's place from the build.
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+           "manual: " LOOK_CAT_MANUAL " (the configuration, the reports, every exit code)",
+       }) {
+    dos::Note(text);
+  }
+}
 
 std::string SectionName(int number) {
   return "[" + std::string(kSectionPrefix) + std::to_string(number) + "]";
@@ -43,6 +91,14 @@ bool AsksForVersion(std::string_view argument) { return argument == "--version";
 
 void NoteMissingConfig(const RunState& run) {
   const int arguments = dos::ParamCount();
+  if (arguments == 1 && AsksForVersion(dos::ParamStr(1))) {
+    WriteVersion();
+    return;
+  }
+  if (arguments == 1 && AsksForHelp(dos::ParamStr(1))) {
+    WriteUsage();
+    return;
+  }
   std::string line = "configuration file not found: " + dos::HostPathOf(run.ConfigName) +
                      " (current folder: " + dos::HostCurrentDir() + ")";
   if (arguments != 1) {
@@ -53,31 +109,6 @@ void NoteMissingConfig(const RunState& run) {
     line += " the program's own configuration is tested; look_cat --help explains";
   }
   dos::Note(line);
-  if (arguments != 1) return;
-  const std::string argument = dos::ParamStr(1);
-  if (AsksForVersion(argument)) {
-    dos::Note("look_cat " LOOK_CAT_VERSION);
-    dos::Note("Copyright (c) 2026 the look_cat authors; MIT License (see LICENSE)");
-    return;
-  }
-  if (!AsksForHelp(argument)) return;
-  for (std::string_view text : {
-           "usage: look_cat [CONFIG]",
-           "  CONFIG names the configuration: its extension becomes .INI (without it, the",
-           "  program's own path with .INI); it must exist, and then NAME.INI is read from",
-           "  the current folder, NAME being the first 8 characters of CONFIG's name.",
-           "  After a run ended by an error or Ctrl-C, NAME.INI is written back there in",
-           "  normal form, the previous file kept as NAME.BAK (NAME.TMP while it is saved).",
-           "  look_cat --version: the version and the licence.",
-           "exit codes: 0 done (also with missing or empty catalogs), 100 configuration not",
-           "  found, 255 Ctrl-C, any other: a run-time error of that number (2 file not",
-           "  found, 3 path not found, 5 access denied, 101 disk full, 203 out of memory, ...)",
-           // One text, with the manual's place from the build.
-           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-           "manual: " LOOK_CAT_MANUAL " (the configuration, the reports, every exit code)",
-       }) {
-    dos::Note(text);
-  }
 }
 
 bool WarnOfConfigRead(const RunState& run, const dos::FoundFile& named) {
@@ -102,8 +133,34 @@ bool WarnOfConfigRead(const RunState& run, const dos::FoundFile& named) {
 
 namespace {
 
+// The first listed section whose report is the standard output (an empty Output, or an
+// empty file under onefile "1"); 0 when none is.
+int FirstReportToStandardOutput(const RunState& run) {
+  const RunOptionsRecord& options = run.RunOptions;
+  if (options.onefile == "1") return options.countsec >= 1 && options.file.empty() ? 1 : 0;
+  for (int number = 1; number <= options.countsec; ++number) {
+    std::string output;
+    inistore::ReadIniString(run.ConfigBase, std::string(kSectionPrefix) + std::to_string(number),
+                            kSectionKeys[kOutput].key, output, kSectionKeys[kOutput].default_text);
+    if (output.empty()) return number;
+  }
+  return 0;
+}
+
+// What becomes of the reports when no catalog block is ever written: they are deleted
+// under erase=1, which the standard output cannot be.
+std::string ReportsWithoutBlocks(const RunState& run) {
+  if (run.RunOptions.erase != "1") return ": a report holds only its date line";
+  const int number = FirstReportToStandardOutput(run);
+  if (number == 0) return ", and each report is deleted (erase=1)";
+  return ", and erase=1 deletes each report; that of " + SectionName(number) +
+         " is the standard output (" +
+         (run.RunOptions.onefile == "1" ? "the option file" : "its Output") +
+         " is empty), which cannot be deleted: the run ends there with run-time error 2";
+}
+
 // What the run does with a value of `key` that is neither "1" nor "0".
-std::string NeitherOneNorZero(CommonKey key, const RunOptionsRecord& options) {
+std::string NeitherOneNorZero(CommonKey key, const RunState& run) {
   switch (key) {
     case kScreen:
       return "the sections are not echoed, as with 0";
@@ -111,9 +168,7 @@ std::string NeitherOneNorZero(CommonKey key, const RunOptionsRecord& options) {
       return "each section writes its own Output, and only the first catalog block can be "
              "written: a section after it ends the run with run-time error 105 (or 103)";
     case kEmptycat:
-      return options.erase == "1"
-                 ? "no catalog block is written, and the report is deleted (erase=1)"
-                 : "no catalog block is written: a report holds only its date line";
+      return "no catalog block is written" + ReportsWithoutBlocks(run);
     case kErase:
       return "a report without a catalog block is kept, as with 0";
     default:
@@ -127,17 +182,41 @@ std::string Sections(int count) {
   return SectionName(1) + " to " + SectionName(count) + " are listed";
 }
 
-// A countsec whose count is not the one it looks like: no number (the default is used),
-// a number that the low 16 bits change, or one below 0.
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) {
+  return IsDecimalDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A text in the form of the number rule (blanks, a sign, "$" for hexadecimal, digits)
+// whose value does not fit it.
+bool OutOfRange(std::string_view text) {
+  std::int32_t number = 0;
+  if (inistore::ParseIniNumber(text, number)) return false;
+  std::size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const bool hex = i < text.size() && text[i] == '$';
+  if (hex) ++i;
+  if (i == text.size()) return false;
+  return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                     hex ? IsHexDigit : IsDecimalDigit);
+}
+
+// A countsec whose count is not the one it looks like: no number or one out of range (the
+// default is used), a number that the low 16 bits change, or one below 0.
 void WarnOfCount(std::string_view text, std::int16_t count) {
   const std::string subject = std::string(kCommonKeys[kCountsec].key) + " " + Quoted(text);
+  const std::string defaulted = ": the default " +
+                                std::string(kCommonKeys[kCountsec].default_text) + " is used, " +
+                                Sections(count);
   std::int32_t number = 0;
-  if (!inistore::ParseIniNumber(text, number)) {
+  if (OutOfRange(text)) {
+    dos::Warn(subject + " is a number out of range (-2147483648 to 2147483647, or $0 to " +
+              "$FFFFFFFF)" + defaulted);
+  } else if (!inistore::ParseIniNumber(text, number)) {
     const bool blanks = dos::TrimBlanks(text) != text;
     dos::Warn(subject + " is not a number" +
-              (blanks ? std::string(" (a blank after it counts)") : std::string()) +
-              ": the default " + std::string(kCommonKeys[kCountsec].default_text) + " is used, " +
-              Sections(count));
+              (blanks ? std::string(" (a blank after it counts)") : std::string()) + defaulted);
   } else if (number != count) {
     dos::Warn(subject + " is taken as its low 16 bits, " + std::to_string(count) + ": " +
               Sections(count));
@@ -171,7 +250,7 @@ void WarnOfValues(const RunState& run) {
             ? " (the blanks around it count: it is not " + std::string(bare) + ")"
             : std::string();
     dos::Warn(std::string(option.key) + " " + Quoted(value) + " is neither 1 nor 0" + blanks +
-              ": " + NeitherOneNorZero(key, options));
+              ": " + NeitherOneNorZero(key, run));
   }
 }
 
@@ -179,7 +258,10 @@ void WarnOfSections(std::int16_t countsec) {
   const int last = countsec;
   std::vector<bool> present(last > 0 ? static_cast<std::size_t>(last) + 1 : 1, false);
   std::vector<std::string> never;
+  // A header given again is the store's to name; only the first of a name is read.
+  std::set<std::string> seen;
   for (const std::string& name : inistore::IniSectionNames()) {
+    if (!seen.insert(dos::UpperAscii(name)).second) continue;
     const inistore::IniSectionNumber section = inistore::IniSectionNumberOf(name, kSectionPrefix);
     if (!section.numbered) continue;
     if (!section.formed) {
@@ -214,17 +296,24 @@ void WarnOfSections(std::int16_t countsec) {
 void WarnOfSearch(int code, const SectionSettings& settings, std::string_view pattern) {
   if (code == 0 || code == dos::kNoMoreFiles) return;
   const std::string section = SectionName(Run().SectionNo);
+  const std::string& emptycat = Run().RunOptions.emptycat;
+  // Under "1" and "0" alike the block is written, without the empty marker; under any
+  // other value there is no block, for this catalog as for every other.
+  const std::string in_report =
+      emptycat == "1" ? "the report gets its heading and no entries, and no \"" +
+                            std::string(kCatalogEmpty) + "\" line"
+      : emptycat == "0"
+          ? std::string("the report gets its heading and no entries")
+          : "no block is written for it, as for every catalog under emptycat " + Quoted(emptycat);
   if (dos::SearchMaskRejected(pattern)) {
     dos::Warn(section + " Maska " + Quoted(settings.Maska) +
-              " is no DOS mask (a second dot, or a dot first): the catalog is reported as "
-              "empty");
+              " is no DOS mask (a second dot, or a dot first): " + in_report);
     return;
   }
   const std::string problem = code == dos::kPathNotFound
                                   ? "does not exist or is not a folder"
                                   : "cannot be read (" + std::string(dos::ErrorText(code)) + ")";
-  dos::Warn(section + " Catalog " + Quoted(settings.Catalog) + " " + problem +
-            ": the report says it is empty");
+  dos::Warn(section + " Catalog " + Quoted(settings.Catalog) + " " + problem + ": " + in_report);
 }
 
 }  // namespace listing

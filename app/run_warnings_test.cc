@@ -1,5 +1,5 @@
 // The listing run's warnings where the host must be made to fail: a catalog the host
-// cannot read is reported as empty, and the standard error says why.
+// cannot read gets a block with its heading alone, and the standard error says why.
 #include "app/run_warnings.h"
 
 #include <gtest/gtest.h>
@@ -46,11 +46,13 @@ TEST_F(RunWarningsHostTest, ACatalogTheHostCannotReadIsNamedWithTheReason) {
   RunState& run = listing::Run();
   run.ConfigBase = "look_cat";
   run.RunOptions.screen = "0";
+  run.RunOptions.emptycat = "1";
   run.SectionNo = 1;
   ListSection();
   EXPECT_EQ(g_lines, std::vector<std::string>{
                          "look_cat: warning: [DIR1] Catalog \"locked\" cannot be read (access "
-                         "denied): the report says it is empty"});
+                         "denied): the report gets its heading and no entries, and no "
+                         "\"_Catalog is empty_\" line"});
   const std::string report = dos::testing::ReadBytes("out.txt");
   EXPECT_TRUE(report.ends_with("\r\n\r\n>Catalog of locked\\:\r\n\r\n")) << report;
 }

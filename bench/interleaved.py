@@ -4,8 +4,11 @@ minimum wall time.
 
     bench/interleaved.py FOLDER CPU ROUNDS COMMAND...
 
-Every command runs in FOLDER, pinned to CPU (taskset -c), once per round, in the order
-given; with PREPARE set, that shell command runs before each of them, untimed (for a cold
+Every command runs in FOLDER, pinned to CPU (taskset -c), once per round; each round starts
+one command further down the list (round 1: A B C, round 2: B C A, ...), so that no command
+is always the first after another's cache effects. A command that fails (an exit status
+other than 0) ends the script with its status and the round named: a failing command is
+no fast one. With PREPARE set, that shell command runs before each of them, untimed (for a cold
 cache: PREPARE='sync; echo 3 > /proc/sys/vm/drop_caches', as root). hyperfine times all runs of one command before the next, so a drift of the machine
 over those seconds (another program's load, the disk's state) weighs on one command only;
 taken in turn, each round meets the same machine. Used for the pinned rows of
@@ -24,14 +27,20 @@ def main():
     folder, cpu, rounds, commands = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
     prepare = os.environ.get("PREPARE", "")
     times = {command: [] for command in commands}
-    for _ in range(rounds):
-        for command in commands:
+    for round_number in range(rounds):
+        shift = round_number % len(commands)
+        for command in commands[shift:] + commands[:shift]:
             if prepare:
                 subprocess.run(prepare, shell=True, cwd=folder, check=False)
             start = time.perf_counter()
-            subprocess.run("taskset -c %s %s" % (cpu, command), shell=True, cwd=folder,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-            times[command].append(time.perf_counter() - start)
+            done = subprocess.run("taskset -c %s %s" % (cpu, command), shell=True, cwd=folder,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                  check=False)
+            elapsed = time.perf_counter() - start
+            if done.returncode != 0:
+                sys.exit("interleaved: round %d: exit status %d from: %s" %
+                         (round_number + 1, done.returncode, command))
+            times[command].append(elapsed)
     for command in commands:
         print("%.4f %.4f  %s" % (statistics.median(times[command]), min(times[command]), command))
 

@@ -16,7 +16,10 @@
 # times in one hyperfine run
 #   look_cat  listing the catalog into a report file (one section, no echo), and
 #   find      find DIR -maxdepth 1 -type f -printf '%f %s\n' > FILE
-# and prints the medians, minimum and maximum of both, the ratio of the medians, look_cat's
+#   floor     bench/stat_loop DIR > FILE: getdents64 and fstatat on each entry, the host
+#             calls both make and nothing else (built here with c++ -O2)
+# and prints the medians, minimum and maximum of both, the ratio of the medians (and the
+# floor's median and its ratio to find's), look_cat's
 # cost per file, and its peak memory (GNU time's maximum resident set size) in KiB and per
 # file. With BASELINE=path/to/an/older/look_cat, the report of every catalog is also made
 # by that binary and compared with cmp: any difference stops the script.
@@ -90,6 +93,8 @@ done
 
 # Short folder names: the tool sees only the first characters of a search pattern.
 scratch=$(mktemp -d "${SCRATCH:-/tmp}/lcbench.XXXXXX")
+floor="$scratch/stat_loop"
+"${CXX:-c++}" -std=c++20 -O2 -o "$floor" "$here/bench/stat_loop.cc"
 loop_dev=""
 sshd_pid=""
 mounted=()
@@ -250,8 +255,9 @@ prepare_for() {  # fs, cache
   esac
 }
 
-printf '%-11s %-5s %-8s %-6s %-7s %9s %9s %9s %9s %9s %9s %6s %8s %9s %8s\n' fs cache files names \
-  cpus look_med look_min look_max find_med find_min find_max ratio ns/file peak_KiB B/file
+printf '%-11s %-5s %-8s %-6s %-7s %9s %9s %9s %9s %9s %9s %6s %9s %6s %8s %9s %8s\n' fs cache files \
+  names cpus look_med look_min look_max find_med find_min find_max ratio floor_med floor ns/file \
+  peak_KiB B/file
 for fs in "${fses[@]}"; do
   fs_ready "$fs" || continue
   for count in "${counts[@]}"; do
@@ -285,6 +291,7 @@ for fs in "${fses[@]}"; do
             --export-json "$json" \
             -n look_cat "cd '$dir' && $pin'$look_cat' bench.ini > /dev/null" \
             -n find "cd '$dir' && ${pin}find -H cat -maxdepth 1 -type f -printf '%f %s\n' > find.txt" \
+            -n floor "cd '$dir' && ${pin}'$floor' cat > floor.txt" \
             "${base[@]}") > /dev/null
           if [ -n "$baseline" ]; then
             cmp "$scratch/before.txt" "$dir/out.txt" || { echo "listing_bench: baseline reports differ" >&2; exit 1; }
@@ -301,13 +308,13 @@ for fs in "${fses[@]}"; do
 import json, statistics, sys
 results = json.load(open(sys.argv[1]))["results"]
 n, kind, mode, peak = int(sys.argv[2]), sys.argv[3], sys.argv[4], int(sys.argv[5])
-look, find = results[0]["times"], results[1]["times"]
-lm, fm = statistics.median(look), statistics.median(find)
-print("%-11s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %8.0f %9d %8.0f" % (
+look, find, floor = results[0]["times"], results[1]["times"], results[2]["times"]
+lm, fm, om = statistics.median(look), statistics.median(find), statistics.median(floor)
+print("%-11s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f %9.4f %9.4f %9.4f %6.2f %9.4f %6.2f %8.0f %9d %8.0f" % (
     sys.argv[6], sys.argv[7], n, kind, mode, lm, min(look), max(look), fm, min(find), max(find),
-    lm / fm, lm / n * 1e9, peak, peak * 1024 / n))
-if len(results) > 2:
-    base = results[2]["times"]
+    lm / fm, om, om / fm, lm / n * 1e9, peak, peak * 1024 / n))
+if len(results) > 3:
+    base = results[3]["times"]
     bm = statistics.median(base)
     print("%-11s %-5s %-8d %-6s %-7s %9.4f %9.4f %9.4f baseline; ratio to find %.2f" % (
         sys.argv[6], sys.argv[7], n, kind, mode, bm, min(base), max(base), bm / fm))

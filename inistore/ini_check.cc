@@ -48,26 +48,47 @@ void WarnLine(const IniLineCheck& check, std::size_t number, std::string_view te
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-// The known name that a header's name is an obvious slip for: a few edits away, with the
-// number the name holds for a numbered section ("Dir-2" gives "DIR2"); empty when none is.
-std::string NearestKnownName(std::string_view name) {
-  std::string digits;
-  for (char c : name) {
-    if (IsDigit(c) && !(digits.empty() && c == '0')) digits += c;
+// The one name of `names` that `name` is a plain slip for: one byte put in, left out or
+// changed, or two neighbours swapped, ASCII letter case ignored. Empty when none is, or
+// when more than one is.
+std::string PlainSlipFor(std::string_view name, const std::vector<std::string>& names) {
+  std::string slip;
+  for (const std::string& candidate : names) {
+    if (EditDistance(name, candidate) != 1) continue;
+    if (!slip.empty()) return {};
+    slip = candidate;
   }
-  std::string nearest;
-  std::size_t best = 0;
+  return slip;
+}
+
+// The number a name holds, for a numbered section it may be a slip for: its digits when
+// they stand in one run, without leading zeros ("Dir-02" gives "2"); empty when the name
+// has no digits but zeros, or digits in two places ("DIR2.0" may be meant as DIR2 or as
+// DIR20).
+std::string NumberIn(std::string_view name) {
+  constexpr std::string_view kDigits = "0123456789";
+  const std::size_t first = name.find_first_of(kDigits);
+  if (first == std::string_view::npos) return {};
+  const std::size_t end = std::min(name.find_first_not_of(kDigits, first), name.size());
+  if (name.find_first_of(kDigits, end) != std::string_view::npos) return {};
+  std::string_view digits = name.substr(first, end - first);
+  while (!digits.empty() && digits.front() == '0') digits.remove_prefix(1);
+  return std::string(digits);
+}
+
+// The known section name that a header's name is a plain slip for, with the number the
+// name holds for a numbered section ("Dir-2" gives "DIR2"); empty when none is.
+std::string NearestKnownName(std::string_view name) {
+  const std::string number = NumberIn(name);
+  std::vector<std::string> names;
   for (const IniKnownSection& known : Store.IniKnownSections) {
-    if (known.numbered && digits.empty()) continue;
-    const std::string candidate = known.numbered ? known.name + digits : known.name;
-    const std::size_t distance = EditDistance(name, candidate);
-    if (distance > std::max<std::size_t>(1, candidate.size() / 3)) continue;
-    if (nearest.empty() || distance < best) {
-      nearest = candidate;
-      best = distance;
+    if (!known.numbered) {
+      names.push_back(known.name);
+    } else if (!number.empty()) {
+      names.push_back(known.name + number);
     }
   }
-  return nearest;
+  return PlainSlipFor(name, names);
 }
 
 // "[common] and [DIR1], [DIR2], ...": the sections the program reads.
@@ -82,30 +103,26 @@ std::string KnownNames() {
   return names;
 }
 
-// What a byte-order mark before the first line costs: a header there is no header, so
-// its section is not read.
-std::string ByteOrderMarkCost(std::string_view rest) {
-  const std::size_t close = rest.find(']');
-  if (rest.empty() || rest.front() != '[' || close == std::string_view::npos) {
-    return " and is read as part of it";
-  }
-  const std::string_view name = rest.substr(1, close - 1);
-  const std::string header = "[" + std::string(name) + "]";
-  const IniKnownSection* known = KnownSectionNamed(name);
-  if (known == nullptr) return ", so the first line is not the section header " + header;
-  return ", so the first line is not a section header: " + header + " is not read and its " +
-         (known->numbered ? "settings" : "options") + " take their defaults";
-}
-
 void CheckHeader(IniLineCheck& check, std::size_t number, std::string_view line) {
   check.section = nullptr;
   check.header.clear();
+  check.keys.clear();
   const std::size_t close = line.find(']');
   if (close == std::string_view::npos) return;
   const std::string_view name = line.substr(1, close - 1);
   check.header.assign(name);
   check.section = KnownSectionNamed(name);
-  if (check.section != nullptr) return;
+  if (check.section != nullptr) {
+    const auto [first, fresh] = check.headers.try_emplace(dos::UpperAscii(name), number);
+    if (fresh) return;
+    // Nothing under this header is read, so its lines are not checked either.
+    check.section = nullptr;
+    WarnLine(check, number,
+             "section [" + std::string(name) + "] given again: the first, at line " +
+                 std::to_string(first->second) +
+                 ", wins, and the keys under this header are never read");
+    return;
+  }
   const std::string_view bare = dos::TrimBlanks(name);
   if (bare.size() != name.size() && KnownSectionNamed(bare) != nullptr) {
     WarnLine(check, number,
@@ -125,12 +142,39 @@ void CheckHeader(IniLineCheck& check, std::size_t number, std::string_view line)
                                 : "did you mean [" + nearest + "]?"));
 }
 
-void CheckKeyLine(const IniLineCheck& check, std::size_t number, std::string_view line) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return;
-  const std::string_view key = line.substr(0, equals);
-  if (Knows(*check.section, key)) return;
+// A line of a known section without "=": a lookup takes the empty key for it, which the
+// program never reads. Blanks alone, or a comment after blanks, lose nothing.
+void CheckLineWithoutEquals(const IniLineCheck& check, std::size_t number, std::string_view line,
+                            const std::string& where) {
+  const std::string_view bare = dos::TrimBlanks(line);
+  if (bare.front() == '[') {
+    WarnLine(check, number,
+             "blanks before the \"[\" of " + Quoted(line) +
+                 ": it is no section header, and the lines after it belong to [" + check.header +
+                 "]");
+    return;
+  }
+  WarnLine(check, number, Quoted(line) + where + " has no \"=\": it is no key and is never read");
+}
+
+void CheckKeyLine(IniLineCheck& check, std::size_t number, std::string_view line) {
+  const std::string_view bare_line = dos::TrimBlanks(line);
+  if (bare_line.empty() || bare_line.front() == Store.IniCommentChar) return;
   const std::string where = " in [" + check.header + "]";
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) {
+    CheckLineWithoutEquals(check, number, line, where);
+    return;
+  }
+  const std::string_view key = line.substr(0, equals);
+  if (Knows(*check.section, key)) {
+    const auto [first, fresh] = check.keys.try_emplace(dos::UpperAscii(key), number);
+    if (fresh) return;
+    WarnLine(check, number,
+             "key " + Quoted(key) + " given again" + where + ": the first, at line " +
+                 std::to_string(first->second) + ", wins, and this line is never read");
+    return;
+  }
   const std::string_view bare = dos::TrimBlanks(key);
   if (bare.size() != key.size() && Knows(*check.section, bare)) {
     WarnLine(check, number,
@@ -138,7 +182,10 @@ void CheckKeyLine(const IniLineCheck& check, std::size_t number, std::string_vie
                  std::string(bare) + ", which keeps its default");
     return;
   }
-  WarnLine(check, number, "unknown key " + Quoted(key) + where + ": it is never read");
+  const std::string nearest = PlainSlipFor(key, check.section->keys);
+  WarnLine(check, number,
+           "unknown key " + Quoted(key) + where + ": it is never read" +
+               (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
 }
 
 }  // namespace
@@ -186,10 +233,17 @@ IniLineCheck BeginIniLineCheck(std::string_view file_name, std::string_view host
 
 void CheckIniLine(IniLineCheck& check, std::size_t number, std::string_view line, bool cut) {
   if (!check.active) return;
-  if (number == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    WarnLine(check, number,
-             "a byte-order mark stands before the first line" +
-                 ByteOrderMarkCost(line.substr(kByteOrderMark.size())));
+  // The mark is part of the first line, which then belongs to no section, as every line
+  // before the first header: it costs something only when it hides a header.
+  if (number == 1 && line.starts_with(kByteOrderMark)) {
+    const std::string_view rest = line.substr(kByteOrderMark.size());
+    const std::size_t close = rest.find(']');
+    if (rest.starts_with('[') && close != std::string_view::npos) {
+      WarnLine(check, number,
+               "a byte-order mark stands before the first line, so it is not the section "
+               "header " +
+                   std::string(rest.substr(0, close + 1)) + ": the keys under it are never read");
+    }
   }
   if (cut) {
     WarnLine(check, number, "the line is longer than 255 characters; the rest is not read");

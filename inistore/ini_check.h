@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,12 @@ struct IniLineCheck {
   std::string file_name;
   const IniKnownSection* section = nullptr;  // the current header's, when it is known
   std::string header;                        // the current header's name as written
+  // The line of each known section's first header, by its name in upper case; the first
+  // header of a name is the one a lookup finds.
+  std::map<std::string, std::size_t> headers;
+  // The line of each known key's first line in the current section, by the key in upper
+  // case; the first line of a key is the one a lookup finds.
+  std::map<std::string, std::size_t> keys;
 };
 
 // The check of a load of `file_name`, active when the store knows sections. Its warnings

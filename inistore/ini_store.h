@@ -62,12 +62,16 @@ inline constexpr std::string_view kIniNill = "NILL";
 // The program tells the store which sections and keys it reads, so that the load can say,
 // as a warning on the standard error with the file's name and the line's number, which
 // lines of the file it cannot use as the user meant: a key of a known section that is
-// never read, blanks around a known key, blanks inside the brackets of a known section's
-// header, a section that is not known and not numbered (with the known name it is an
-// obvious slip for), a byte-order mark before the first line and the header it hides, a
-// line cut at 255 characters. Numbered sections that the program cannot read are its own
-// to name, as only it knows how many it lists. Nothing the store holds or answers changes
-// because of it; with no known sections it says nothing.
+// never read (with the known key it is a plain slip for), a known key given again in its
+// section (the first is found), a known section given again (the first is found), a line
+// of a known section that is no key, no comment and not blank, blanks around a known key,
+// blanks inside the brackets of a known section's header, a section that is not known and
+// not numbered (with the known name it is a plain slip for), a byte-order mark that hides
+// the header of the first line, a line cut at 255 characters. A plain slip is one byte
+// put in, left out or changed, or two neighbours swapped. Numbered sections that the
+// program cannot read are its own to name, as only it knows how many it lists. Nothing
+// the store holds or answers changes because of it; with no known sections it says
+// nothing.
 struct IniKnownSection {
   std::string name;               // the section's name; for numbered sections their prefix ("DIR")
   bool numbered = false;          // the name followed by a number (IniSectionNumberOf)

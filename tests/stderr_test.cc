@@ -30,7 +30,8 @@ class StderrTest : public LookCatTest {
 };
 
 // Each case holds one matter the tool warns of, and a twin configuration without it that
-// gives the same standard output, files and exit code with an empty standard error.
+// gives the same standard output, files and exit code, with an empty standard error (or,
+// when the twin ends with a run-time error, that error's own lines).
 struct WarningCase {
   const char* label;
   std::string config;
@@ -39,35 +40,86 @@ struct WarningCase {
 };
 
 const std::string kSection1 = "[DIR1]\r\nCatalog=cat\r\nOutput=out.txt\r\n";
+const std::string kCommon = "[common]\r\nscreen=0\r\n";
 
-class Warnings : public StderrTest, public ::testing::WithParamInterface<WarningCase> {};
+class Warnings : public StderrTest, public ::testing::WithParamInterface<WarningCase> {
+ protected:
+  // Runs the case's configuration and its twin, expects the same standard output, files
+  // and exit code, and returns the lines the first adds to the twin's standard error.
+  std::vector<std::string> AddedLines() {
+    const WarningCase& c = GetParam();
+    // The configuration and, after a run-time error, its backup differ as the two
+    // configurations do.
+    const auto others = [this] {
+      Files files = Snapshot();
+      files.erase("look_cat.ini");
+      files.erase("look_cat.bak");
+      return files;
+    };
+    Write("cat/a.txt", "a");
+    Write("look_cat.ini", c.config);
+    const RunResult warned = Run({"look_cat.ini"});
+    const Files after_warned = others();
+
+    Clear();
+    Write("cat/a.txt", "a");
+    Write("look_cat.ini", c.twin);
+    const RunResult quiet = Run({"look_cat.ini"});
+    const Files after_quiet = others();
+
+    if (quiet.exit_code == 0) {
+      EXPECT_EQ(quiet.err, "");
+    }
+    EXPECT_EQ(warned.exit_code, quiet.exit_code);
+    EXPECT_EQ(warned.out, quiet.out);
+    EXPECT_EQ(after_warned, after_quiet);
+    // The twin's lines, in their order, and the lines added among them.
+    const std::vector<std::string> twin_lines = ErrLines(quiet.err);
+    std::vector<std::string> added;
+    std::size_t next = 0;
+    for (const std::string& line : ErrLines(warned.err)) {
+      if (next < twin_lines.size() && line == twin_lines[next]) {
+        ++next;
+      } else {
+        added.push_back(line);
+      }
+    }
+    EXPECT_EQ(next, twin_lines.size()) << warned.err;
+    return added;
+  }
+};
 
 TEST_P(Warnings, OneLineNamingItsSubjectAndNothingElseChanges) {
-  const WarningCase& c = GetParam();
-  Write("cat/a.txt", "a");
-  Write("look_cat.ini", c.config);
-  const RunResult warned = Run({"look_cat.ini"});
-  Files after_warned = Snapshot();
-  after_warned.erase("look_cat.ini");
-
-  Clear();
-  Write("cat/a.txt", "a");
-  Write("look_cat.ini", c.twin);
-  const RunResult quiet = Run({"look_cat.ini"});
-  Files after_quiet = Snapshot();
-  after_quiet.erase("look_cat.ini");
-
-  EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(warned.exit_code, quiet.exit_code);
-  EXPECT_EQ(warned.out, quiet.out);
-  EXPECT_EQ(after_warned, after_quiet);
-  const std::vector<std::string> lines = ErrLines(warned.err);
-  ASSERT_EQ(lines.size(), 1u) << warned.err;
-  EXPECT_TRUE(lines[0].starts_with("look_cat: warning: ")) << lines[0];
-  for (const std::string& mention : c.mentions) {
-    EXPECT_NE(lines[0].find(mention), std::string::npos) << mention << " in " << lines[0];
+  const std::vector<std::string> added = AddedLines();
+  ASSERT_EQ(added.size(), 1u) << ::testing::PrintToString(added);
+  EXPECT_TRUE(added[0].starts_with("look_cat: warning: ")) << added[0];
+  for (const std::string& mention : GetParam().mentions) {
+    EXPECT_NE(added[0].find(mention), std::string::npos) << mention << " in " << added[0];
   }
 }
+
+// Lines that lose nothing say nothing: the same run as without them.
+using Harmless = Warnings;
+
+TEST_P(Harmless, SayNothing) { EXPECT_EQ(AddedLines(), std::vector<std::string>{}); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Harmless,
+    ::testing::Values(
+        // The mark is part of the first line, which belongs to no section either way.
+        WarningCase{"byteOrderMarkBeforeAComment",
+                    "\xEF\xBB\xBF; options\r\n" + kCommon + kSection1,
+                    "; options\r\n" + kCommon + kSection1,
+                    {}},
+        WarningCase{"byteOrderMarkBeforeAnEmptyLine",
+                    "\xEF\xBB\xBF\r\n" + kCommon + kSection1,
+                    kCommon + kSection1,
+                    {}},
+        WarningCase{"blanksAndCommentsAfterBlanks",
+                    kCommon + "   \r\n\t\r\n" + kSection1 + "  ; the catalog\r\n ;Maska=*.x\r\n",
+                    kCommon + kSection1,
+                    {}}),
+    ByLabel());
 
 INSTANTIATE_TEST_SUITE_P(
     Configuration, Warnings,
@@ -98,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\xEF\xBB\xBF[common]\r\nscreen=0\r\n" + kSection1,
                                   ";[common]\r\nscreen=0\r\n" + kSection1,
                                   {"look_cat.ini:1:", "byte-order mark",
-                                   "[common] is not read and its options take their defaults"}},
+                                   "not the section header [common]: the keys under it are "
+                                   "never read"}},
                       WarningCase{"lineCut",
                                   "[common]\r\n;" + std::string(300, 'x') + "\r\n" + kSection1,
                                   "[common]\r\n;" + std::string(254, 'x') + "\r\n" + kSection1,
@@ -122,7 +175,43 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"[DIR3]", "countsec is 1"}}),
     ByLabel());
 
-const std::string kCommon = "[common]\r\nscreen=0\r\n";
+// Lines that a lookup passes over: a key or a section given again (the first wins), a
+// line without "=", a header after blanks.
+INSTANTIATE_TEST_SUITE_P(
+    Lines, Warnings,
+    ::testing::Values(
+        // The user appended the line they wanted.
+        WarningCase{"keyAgainInCommon",
+                    kCommon + "Screen=1\r\n" + kSection1,
+                    kCommon + kSection1,
+                    {"look_cat.ini:3:", "key \"Screen\" given again in [common]",
+                     "the first, at line 2, wins"}},
+        WarningCase{"keyAgainInSection",
+                    kCommon + kSection1 + "Output=s.txt\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "key \"Output\" given again in [DIR1]",
+                     "the first, at line 5, wins"}},
+        // Nothing under the second header is read, nor checked.
+        WarningCase{"sectionAgain",
+                    kCommon + kSection1 + "[dir1]\r\nCatalog=x\r\nOutput=s.txt\r\nCatlog=y\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "section [dir1] given again", "the first, at line 3, wins",
+                     "never read"}},
+        WarningCase{"lineWithoutEquals",
+                    kCommon + "emptycat\r\n" + kSection1,
+                    kCommon + kSection1,
+                    {"look_cat.ini:3:", "\"emptycat\" in [common] has no \"=\"", "never read"}},
+        // Its lines belong to [DIR1]: here there are none.
+        WarningCase{"blanksBeforeHeader",
+                    kCommon + kSection1 + " [DIR2]\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "blanks before the \"[\" of \" [DIR2]\"",
+                     "no section header", "belong to [DIR1]"}},
+        WarningCase{"keyNearMiss",
+                    kCommon + kSection1 + "Maksa=*.*\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "unknown key \"Maksa\" in [DIR1]", "did you mean Maska?"}}),
+    ByLabel());
 
 // Sections the run never reads: a name it does not know, or a number it never lists or
 // never forms.
@@ -150,6 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kCommon + kSection1 + "[paths]\r\nCatalog=x\r\n",
                     kCommon + kSection1,
                     {"look_cat.ini:6:", "[paths] is never read", "[common] and [DIR1], [DIR2]"}},
+        // DIR2 and DIR20 are both one slip away: no one of them is named.
+        WarningCase{"digitsInTwoPlaces",
+                    kCommon + kSection1 + "[DIR2.0]\r\nCatalog=x\r\n",
+                    kCommon + kSection1,
+                    {"look_cat.ini:6:", "[DIR2.0] is never read: the sections read are"}},
         WarningCase{"numberBeyondAnyCountsec",
                     kCommon + kSection1 + "[DIR123456]\r\nCatalog=x\r\n",
                     kCommon + kSection1,
@@ -191,8 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"emptycatYes",
                     kCommon + "emptycat=yes\r\n" + kSection1,
                     kCommon + "emptycat=0\r\n" + kSection1 + "Maska=*.no\r\n",
-                    {"emptycat \"yes\" is neither 1 nor 0: no catalog block is written, and the "
+                    {"emptycat \"yes\" is neither 1 nor 0: no catalog block is written, and each "
                      "report is deleted (erase=1)"}},
+        // The standard output cannot be deleted: run-time error 2, as for an empty catalog
+        // under 0.
+        WarningCase{
+            "emptycatYesToTheStandardOutput",
+            kCommon + "emptycat=yes\r\n[DIR1]\r\nCatalog=cat\r\nOutput=\r\n",
+            kCommon + "emptycat=0\r\n[DIR1]\r\nCatalog=cat\r\nOutput=\r\nMaska=*.no\r\n",
+            {"emptycat \"yes\"", "that of [DIR1] is the standard output", "run-time error 2"}},
         WarningCase{"emptycatWithBlankKeepsTheDateLine",
                     kCommon + "emptycat=1 \r\nerase=0\r\n" + kSection1,
                     kCommon + "emptycat=0\r\nerase=0\r\n" + kSection1 + "Maska=*.no\r\n",
@@ -210,6 +311,11 @@ INSTANTIATE_TEST_SUITE_P(
                     kCommon + "countsec=1 \r\n" + kSection1,
                     kCommon + "countsec=1\r\n" + kSection1,
                     {"countsec \"1 \" is not a number", "a blank after it"}},
+        WarningCase{
+            "countsecOutOfRange",
+            kCommon + "countsec=2147483648\r\n" + kSection1,
+            kCommon + "countsec=1\r\n" + kSection1,
+            {"countsec \"2147483648\" is a number out of range", "default 1", "[DIR1] alone"}},
         WarningCase{"countsecLow16Bits",
                     kCommon + "countsec=65536\r\n",
                     kCommon + "countsec=0\r\n",
@@ -220,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"countsec \"-1\" is below 0", "no section is listed"}}),
     ByLabel());
 
-// A catalog the search cannot list is reported as empty; the warning says why.
+// A catalog the search cannot list gets a block with its heading alone, under emptycat 1
+// and 0 alike; the warning says why, and what the report holds.
 struct CatalogCase {
   const char* label;
   const char* catalog;
@@ -230,23 +337,33 @@ struct CatalogCase {
 
 class CatalogWarnings : public StderrTest, public ::testing::WithParamInterface<CatalogCase> {};
 
-TEST_P(CatalogWarnings, TheReportSaysEmptyAndTheWarningWhy) {
+TEST_P(CatalogWarnings, TheReportHoldsTheHeadingAloneAndTheWarningSaysWhy) {
   const CatalogCase& c = GetParam();
-  Write("cat/a.tar.gz", "a");
-  Write("plain", "x");
-  Write("look_cat.ini",
-        Config({"screen=0", "emptycat=1"}, {"[DIR1]", std::string("Catalog=") + c.catalog,
-                                            std::string("Maska=") + c.mask, "Output=out.txt"}));
-  const RunResult result = Run({"look_cat.ini"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  look_cat.INI\r\n");
-  ExpectReport("out.txt", "{DATE}" + Lines({std::string(">Catalog of ") + c.catalog + "\\:", ""}) +
-                              std::string(kFooter));
-  const std::vector<std::string> lines = ErrLines(result.err);
-  ASSERT_EQ(lines.size(), 1u) << result.err;
-  EXPECT_TRUE(lines[0].starts_with("look_cat: warning: [DIR1] ")) << lines[0];
-  for (const std::string& mention : c.mentions) {
-    EXPECT_NE(lines[0].find(mention), std::string::npos) << mention << " in " << lines[0];
+  for (const std::string emptycat : {"1", "0"}) {
+    SCOPED_TRACE("emptycat=" + emptycat);
+    Clear();
+    Write("cat/a.tar.gz", "a");
+    Write("plain", "x");
+    Write("look_cat.ini", Config({"screen=0", "emptycat=" + emptycat},
+                                 {"[DIR1]", std::string("Catalog=") + c.catalog,
+                                  std::string("Maska=") + c.mask, "Output=out.txt"}));
+    const RunResult result = Run({"look_cat.ini"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  look_cat.INI\r\n");
+    ExpectReport("out.txt", "{DATE}" +
+                                Lines({std::string(">Catalog of ") + c.catalog + "\\:", ""}) +
+                                std::string(kFooter));
+    const std::vector<std::string> lines = ErrLines(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_TRUE(lines[0].starts_with("look_cat: warning: [DIR1] ")) << lines[0];
+    for (const std::string& mention : c.mentions) {
+      EXPECT_NE(lines[0].find(mention), std::string::npos) << mention << " in " << lines[0];
+    }
+    EXPECT_TRUE(lines[0].ends_with(emptycat == "1"
+                                       ? ": the report gets its heading and no entries, and no "
+                                         "\"_Catalog is empty_\" line"
+                                       : ": the report gets its heading and no entries"))
+        << lines[0];
   }
 }
 
@@ -261,7 +378,15 @@ INSTANTIATE_TEST_SUITE_P(
         CatalogCase{"notUtf8", "no\xFF\xFE", "*.*", {"\"no\xFF\xFE\""}},
         // Control bytes are shown, not sent to the terminal (the store drops
         // a CR inside a line).
-        CatalogCase{"controlBytes", "no\x1B[2K\x7Fwhere", "*.*", {"\"no\\x1B[2K\\x7Fwhere\""}}),
+        CatalogCase{"controlBytes", "no\x1B[2K\x7Fwhere", "*.*", {"\"no\\x1B[2K\\x7Fwhere\""}},
+        // So are the C1 controls (CSI), as UTF-8 and as a single byte of another code page;
+        // a UTF-8 character whose bytes lie in 80h to 9Fh is no control.
+        CatalogCase{"c1Controls",
+                    "no\xC2\x9B"
+                    "2K\x9B"
+                    "2Kwh\xE2\x82\xACre",
+                    "*.*",
+                    {"\"no\\xC2\\x9B2K\\x9B2Kwh\xE2\x82\xACre\""}}),
     ByLabel());
 
 TEST_F(StderrTest, ACleanRunSaysNothing) {
@@ -331,8 +456,9 @@ TEST_F(StderrTest, ControlBytesOfANameAreShownEscaped) {
 }
 
 // A missing configuration: the file tested as the host names it, and the current folder;
-// the usage text, or the version and the licence, only when the one argument asks for it
-// and names no configuration.
+// when the one argument asks for it and names no configuration, the usage text or the
+// version and the licence in its place. The standard output and the exit code are those
+// of a missing configuration all the same.
 enum class After { kNothing, kUsage, kVersion };
 
 struct MissingCase {
@@ -353,32 +479,42 @@ TEST_P(MissingConfigurationStderr, NamesTheFileTestedAndTheFolder) {
                             "\r\nERROR_100: Config file not found!\r\n");
   const std::vector<std::string> lines = ErrLines(result.err);
   ASSERT_FALSE(lines.empty());
-  // Host paths are spelled as the host spells them; the scratch folder's own name is in
-  // both of them.
-  const std::string folder = dir_.filename().string();
-  EXPECT_TRUE(lines[0].starts_with("look_cat: configuration file not found: ")) << lines[0];
-  EXPECT_NE(lines[0].find(c.config_name), std::string::npos) << lines[0];
-  const std::size_t current = lines[0].find(" (current folder: ");
-  ASSERT_NE(current, std::string::npos) << lines[0];
-  EXPECT_TRUE(lines[0].ends_with(folder + ")")) << lines[0];
   switch (c.after) {
-    case After::kNothing:
-      EXPECT_EQ(lines.size(), 1u) << result.err;
+    case After::kNothing: {
+      ASSERT_EQ(lines.size(), 1u) << result.err;
+      // Host paths are spelled as the host spells them; the scratch folder's own name is
+      // in both of them.
+      const std::string folder = dir_.filename().string();
+      EXPECT_TRUE(lines[0].starts_with("look_cat: configuration file not found: ")) << lines[0];
+      EXPECT_NE(lines[0].find(c.config_name), std::string::npos) << lines[0];
+      EXPECT_NE(lines[0].find(" (current folder: "), std::string::npos) << lines[0];
+      EXPECT_TRUE(lines[0].ends_with(folder + ")")) << lines[0];
       break;
-    case After::kVersion:
-      EXPECT_EQ(
-          std::vector<std::string>(lines.begin() + 1, lines.end()),
-          (std::vector<std::string>{
-              "look_cat: look_cat 1.3",
-              "look_cat: Copyright (c) 2026 the look_cat authors; MIT License (see LICENSE)"}));
+    }
+    case After::kVersion: {
+      // The GNU form: the name and the version first, as they are, then the copyright and
+      // where the licence is, installed and in the source tree.
+      ASSERT_GE(lines.size(), 3u) << result.err;
+      EXPECT_EQ(lines[0], "look_cat 1.3");
+      EXPECT_EQ(lines[1], "Copyright (c) 2026 the look_cat authors");
+      EXPECT_TRUE(lines[2].starts_with("License: MIT, in ")) << lines[2];
+#ifdef _WIN32
+      EXPECT_NE(result.err.find("LICENSE beside look_cat.exe"), std::string::npos);
+#else
+      EXPECT_NE(result.err.find("/usr/share/doc/look-cat/copyright"), std::string::npos);
+#endif
+      EXPECT_NE(result.err.find("LICENSE of the source tree"), std::string::npos) << result.err;
+      EXPECT_EQ(result.err.find("look_cat: "), std::string::npos) << result.err;
       break;
+    }
     case After::kUsage:
       ASSERT_GT(lines.size(), 3u) << result.err;
-      EXPECT_EQ(lines[1], "look_cat: usage: look_cat [CONFIG]");
+      EXPECT_EQ(lines[0], "look_cat: usage: look_cat [CONFIG]");
       for (const std::string& line : lines) EXPECT_TRUE(line.starts_with("look_cat: ")) << line;
       for (const char* part : {"current folder", "NAME.BAK", "100", "255", "README", "--version"}) {
         EXPECT_NE(result.err.find(part), std::string::npos) << part;
       }
+      EXPECT_EQ(result.err.find("not found: "), std::string::npos) << result.err;
       break;
   }
 }
@@ -415,6 +551,19 @@ TEST_F(StderrTest, TheOwnConfigurationTestedIsExplained) {
     EXPECT_TRUE(lines[0].ends_with("configuration is tested; look_cat --help explains"))
         << lines[0];
   }
+}
+
+// A header given again is named once, by the store; the program names the section once.
+TEST_F(StderrTest, ASectionGivenAgainIsNamedOnce) {
+  Write("cat/a.txt", "a");
+  Write("look_cat.ini", kCommon + kSection1 + "[DIR3]\r\nCatalog=x\r\n[Dir3]\r\n");
+  const RunResult result = Run({"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(ErrLines(result.err),
+            (std::vector<std::string>{
+                "look_cat: warning: look_cat.ini:8: section [Dir3] given again: the first, at "
+                "line 6, wins, and the keys under this header are never read",
+                "look_cat: warning: section [DIR3] is never listed: countsec is 1"}));
 }
 
 TEST_F(StderrTest, HelpNamingAnExistingConfigurationRunsIt) {
