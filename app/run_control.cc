@@ -62,21 +62,15 @@ void LookCat() {
   run.StartDir = dos::CurrentDir();
   ChooseConfigFile();
   // A configuration missing beside its backup or temporary file: another run's save may be
-  // between its renames, and is waited for; a save cut short (power lost, the process
-  // killed) left it so, and the user is told which file is which.
-  bool found = inistore::FileExists(run.ConfigName);
-  if (!found) {
-    const std::intptr_t wait = inistore::IniWaitForSaves(run.ConfigBase);
-    if (wait != -1) found = inistore::FileExists(run.ConfigName);
-    if (!found) inistore::WarnOfInterruptedSave(run.ConfigBase);
-    inistore::IniEndWait(wait);
-  }
-  if (!found) {
+  // between its renames, and the store waits for it; a save cut short (power lost, the
+  // process killed) left it so, and the store tells the user which file is which.
+  dos::FoundFile named;
+  if (!inistore::ConfigFileFound(run.ConfigName, run.ConfigBase, &named)) {
     ConsoleLine(kConfigMissing);
     NoteMissingConfig(run);
     dos::Halt(kConfigMissingCode);
   }
-  const bool store_file_exists = WarnOfConfigRead(run);
+  const bool store_file_exists = WarnOfConfigRead(run, named);
   TellStoreWhatIsRead();
   ReadRunOptions();
   WarnOfValues(run);

@@ -6,6 +6,7 @@
 
 #include "app/section_listing.h"
 #include "dos/dos.h"
+#include "dos/host_names.h"
 // The one way out of the standard error, for the version's lines, which go out as they
 // are, without the "look_cat: " of every other line.
 #include "dos/internal.h"
@@ -110,14 +111,16 @@ void NoteMissingConfig(const RunState& run) {
   dos::Note(line);
 }
 
-bool WarnOfConfigRead(const RunState& run) {
+bool WarnOfConfigRead(const RunState& run, const dos::FoundFile& named) {
   const std::string read = inistore::IniFileNameFor(run.ConfigBase);
-  if (dos::SameHostEntry(run.ConfigName, read)) return true;
+  dos::FoundFile found;
+  const bool read_exists = inistore::FindIniFile(run.ConfigBase, &found);
+  if (dos::SameFoundFile(named, found)) return true;
   const std::string tested = dos::HostPathOf(run.ConfigName);
   const std::string why =
       "the configuration is always read from the current folder, under at most 8 characters "
       "of its name";
-  if (inistore::FileExists(read)) {
+  if (read_exists) {
     dos::Warn("the configuration read is " + dos::HostPathOf(read) + ", not " + tested + ": " +
               why);
     return true;

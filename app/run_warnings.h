@@ -28,10 +28,11 @@ bool AsksForVersion(std::string_view argument);
 // program's own configuration was tested.
 void NoteMissingConfig(const RunState& run);
 
-// Warns when the file the store reads is not the one that was tested (the store's files lie
-// in the current folder, under at most 8 characters of the name), and tells whether the
-// store's file exists.
-bool WarnOfConfigRead(const RunState& run);
+// Warns when the file the store reads is not the one that was tested, `named` (the store's
+// files lie in the current folder, under at most 8 characters of the name), and tells
+// whether the store's file exists. The store's file is looked for once (FindIniFile), for
+// this and for the load.
+bool WarnOfConfigRead(const RunState& run, const dos::FoundFile& named);
 
 // Warns of the values of "common" that do not mean what they look like: a text compared
 // with "1" and "0" that is neither, a countsec that is no number, a number out of range or

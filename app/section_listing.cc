@@ -110,6 +110,17 @@ void BeginBlock(const SectionSettings& settings) {
   ReportLine(Join({kCatalogHeading, settings.Catalog, kHeadingEnd}));
 }
 
+// The catalog's first search step. Memory that runs out ends the run with 203 wherever it
+// runs out, a folder read by the host included: such a catalog is never taken for one
+// that cannot be read, whose report says it is empty.
+int SearchCatalog(const SectionSettings& settings, std::string_view pattern,
+                  dos::SearchRec& search) {
+  const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
+  if (found == dos::kHeapOverflow) dos::RunError(found, "reading the catalog " + settings.Catalog);
+  WarnOfSearch(found, settings, pattern);
+  return found;
+}
+
 // The entries of a block, the empty line that ends it, and the close of the report.
 void EndBlock(int found, dos::SearchRec& search) {
   WriteEntries(found, search);
@@ -124,8 +135,7 @@ void WriteCatalogBlock(const SectionSettings& settings) {
   dos::SearchRec search;
   if (emptycat == "1") {
     BeginBlock(settings);
-    const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
-    WarnOfSearch(found, settings, pattern);
+    const int found = SearchCatalog(settings, pattern, search);
     if (found == dos::kNoMoreFiles) {
       ReportLine(kCatalogEmpty);
       ReportLine();
@@ -133,8 +143,7 @@ void WriteCatalogBlock(const SectionSettings& settings) {
     EndBlock(found, search);
     return;
   }
-  const int found = dos::FindFirst(pattern, dos::kAttrAnyFile, search);
-  WarnOfSearch(found, settings, pattern);
+  const int found = SearchCatalog(settings, pattern, search);
   if (emptycat == "0" && found != dos::kNoMoreFiles) {
     BeginBlock(settings);
     EndBlock(found, search);

@@ -2,22 +2,24 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/host_names.h"
+#include "dos/host_paths.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/service_call.h"
 #include "host/host.h"
 
 namespace dos {
 namespace {
 
-constexpr std::string_view kPrefix = "look_cat: ";
-constexpr std::string_view kWarning = "warning: ";
+using internal::kDiagnosticPrefix;
 
 void Line(std::string_view kind, std::string_view text) {
   // A report line that waits was written before this line comes, and its failure with it.
   internal::WriteWaitingBuffers();
   std::string line;
-  line.reserve(kPrefix.size() + kind.size() + text.size());
-  line.append(kPrefix).append(kind).append(text);
+  line.reserve(kDiagnosticPrefix.size() + kind.size() + text.size());
+  line.append(kDiagnosticPrefix).append(kind).append(text);
   internal::WriteDiagnostic(line);
 }
 
@@ -104,10 +106,8 @@ void WriteDiagnostic(std::string_view line) {
 
 void Note(std::string_view text) { Line({}, text); }
 
-void Warn(std::string_view text) { Line(kWarning, text); }
+void Warn(std::string_view text) { Line(internal::kWarningWord, text); }
 
-// The lookup joins host paths with "/"; a host whose root is a drive ("C:\") reads
-// better with its own separator throughout.
 std::string HostPathOf(std::string_view dos_path) {
   ResolvedPath resolved;
   if (ResolvePath(dos_path, &resolved) != 0 || resolved.host_path.empty()) {
@@ -118,10 +118,7 @@ std::string HostPathOf(std::string_view dos_path) {
   if (resolved.exists && HostNameOf(dos_path, &name) == 0) {
     path = JoinHostPath(resolved.host_dir, name);
   }
-  if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
-    for (char& c : path) c = c == '/' ? '\\' : c;
-  }
-  return path;
+  return ShownHostPath(path);
 }
 
 std::string HostCurrentDir() {

@@ -4,7 +4,10 @@
 // comes through here, with DOS results and DOS error codes: the command line and program
 // path, the current directory, the date, the directory search, text files with their
 // 128-byte buffers, the pending I/O error code, and the termination sequence with its
-// exit-hook chain and run-time error report. No host header is visible from this file.
+// exit-hook chain and run-time error report. Beside it: the texts of the system
+// (dos/texts.h), the host's names of DOS paths for the standard error (dos/host_names.h),
+// and the steps of the configuration's save (dos/save_files.h). No host header is visible
+// from this file.
 #pragma once
 
 #include <array>
@@ -15,29 +18,10 @@
 #include <vector>
 
 #include "dos/source_line.h"
+#include "dos/texts.h"
 #include "host/host_codes.h"
 
 namespace dos {
-
-// ---- Limits of the system ------------------------------------------------------------
-
-inline constexpr std::size_t kMaxText = 255;  // every string
-// A file name or a search pattern is a text like any other. The DOS tool held them in
-// 79 characters; on today's hosts a longer path is ordinary, and cutting it would write a
-// report under another name or miss a file that is there, so names are used whole.
-inline constexpr std::size_t kMaxFileName = kMaxText;
-
-// The first `limit` bytes of `text`: how every longer text is stored, without notice.
-std::string Cut(std::string_view text, std::size_t limit = kMaxText);
-
-// Letter case as DOS folds it (UpperAsciiChar, in host/host_codes.h): a to z turned into
-// A to Z; every other byte, national letters included, stays.
-std::string UpperAscii(std::string_view text);
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
-
-// `text` without the blanks (spaces and tabs) at its two ends: what a user who wrote them
-// around a name or a value meant; the system itself never trims.
-std::string_view TrimBlanks(std::string_view text);
 
 // ---- Error codes ---------------------------------------------------------------------
 //
@@ -109,12 +93,7 @@ void ClearEndNote();
 void Note(std::string_view text);
 void Warn(std::string_view text);
 
-// A DOS path as the host names it, for those lines: the host path of the entry that the
-// lookup finds, or of the name as it would be created; the text as given when not even
-// its folder can be found.
-std::string HostPathOf(std::string_view dos_path);
-// The host's current directory, for those lines; empty when the host cannot give it.
-std::string HostCurrentDir();
+// The host's names of DOS paths, for those lines, are dos/host_names.h.
 
 // ---- Start-up, command line, program path, date, current directory -------------------
 
@@ -173,20 +152,28 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec);
 // The next step: 0 with the next entry, 18 when there is none.
 int FindNext(SearchRec& rec);
 
+// A file found by its name, handed on to the step that opens it (ResetFile), so that the
+// name is not looked up again.
+struct FoundFile {
+  std::string host_path;  // the entry found; empty when none was handed on
+  std::string host_name;  // its name as its folder lists it (as HostNameOf gives it)
+  bool regular = false;
+  std::uint64_t device = 0;  // which entry of the host it is, where the host tells
+  std::uint64_t file_id = 0;
+};
+
+// True when two files found are one entry of the host, as SameHostEntry tells it of two
+// names; false when either was not found.
+bool SameFoundFile(const FoundFile& a, const FoundFile& b);
+
+// FindFirst for `name`, with its result, and with the entry found in *file when `name` has
+// no wildcards (host_path empty otherwise, or when nothing is found).
+int FindFile(std::string_view name, std::uint8_t attr, FoundFile* file);
+
 // True when the mask of `pattern` (the text after its last "\", "/" or ":") has wildcards
 // and cannot be made into the DOS template (a second dot, a leading dot): the search
 // rejects it with 3 whatever the folder holds.
 bool SearchMaskRejected(std::string_view pattern);
-
-// ---- Host names ----------------------------------------------------------------------
-
-// The host name (the last component, spelled as the host keeps it) of the entry that the
-// lookup finds for `path`. Returns 0 with `name`, 2 when nothing is found, or the code of
-// a path that cannot be resolved or a folder that cannot be read.
-int HostNameOf(std::string_view path, std::string* name);
-
-// True when the two paths lead to one existing entry of the host.
-bool SameHostEntry(std::string_view a, std::string_view b);
 
 // ---- Text files ----------------------------------------------------------------------
 
@@ -220,6 +207,9 @@ void AssignFile(TextFile& file, std::string_view name);
 void RewriteFile(TextFile& file);
 // Function 3Dh: opens the named file for reading (an empty name is the standard input).
 void ResetFile(TextFile& file);
+// ResetFile of a file that FindFile found (`found`): its entry is opened, and its name is
+// not looked up again. Without an entry found (host_path empty), ResetFile(file).
+void ResetFile(TextFile& file, const FoundFile& found);
 // Opens the named file for writing at its end; a Ctrl-Z in its last 128 bytes first cuts
 // the file at the first such Ctrl-Z. Fails with 2 for a missing file, 5 for a read-only one.
 void AppendFile(TextFile& file);
@@ -231,15 +221,13 @@ void WriteText(TextFile& file, std::string_view text);
 // One output statement of `text` followed by CR LF.
 void WriteLine(TextFile& file, std::string_view text = {});
 // WriteLine followed at once by CheckIO(what, where): the fail-fast line of a report.
-// The full buffers of a regular disk file's checked lines may wait in memory and reach
-// the host in one larger write, where nothing can tell the difference: they are written
-// before any other service call but FindNext (which answers from the search's snapshot
-// and asks the host nothing) and before the run ends, however it ends. When that write
-// fails or falls short, the buffers are written again one by one from where the first
-// began, as 128-byte writes, and the first that fails ends the run as the CheckIO of the
-// statement that filled it: the same code, the same place, the file as those writes
-// leave it. Between such statements the caller changes nothing that outlasts the run
-// other than through a service. `what` must outlive the run (a literal).
+// The file's full buffers may wait in memory when it is a regular disk file. Waiting
+// buffers reach the host in one write before any other service but FindNext, and before
+// the run ends, however it ends. A failed or short write is made again as 128-byte writes
+// from the first buffer on. The first of those that fails ends the run as the CheckIO of
+// the statement that filled its buffer: the same code, the same place, the file as those
+// writes leave it. The caller changes nothing that outlasts the run between such
+// statements, other than through a service. `what` must outlive the run (a literal).
 void WriteLineChecked(TextFile& file, std::string_view text, std::string_view what,
                       SourceLine where = SourceLine::Current());
 
@@ -264,110 +252,19 @@ void CloseFile(TextFile& file);
 // empty name (the standard output cannot be deleted), 5 for a read-only file, a directory,
 // or anything else that is not a regular file (NUL and CON, a device, a FIFO, a socket).
 void EraseFile(TextFile& file);
-// Function 56h: renames the named (closed) file; never replaces an existing file (5).
-void RenameFile(TextFile& file, std::string_view new_name);
 // Forces what the host holds of the open file onto the disk (after its buffer is written).
 void SyncFile(TextFile& file);
 
 // The standard output as a text file: every console write of the system goes through it.
 TextFile& Output();
 
-// ---- Replacing a file where others act in its folder ---------------------------------
-//
-// A save writes its new file beside the one it replaces and moves it into place while
-// other runs of the tool and other programs act in the same folder. Names are DOS paths
-// resolved as for any file operation. A call that fails leaves its code pending, as every
-// file service does, and returns it; LastFailureText says what failed.
-
-// Which file of the host a name stands for, with its size, its last change of content and
-// its last change of any kind (which a copy that puts the modification time back still
-// moves): two are equal only for one unchanged file. `links` is how many names the file
-// has (0 where the host does not tell); it and `link` take no part in the comparison.
-struct FileIdentity {
-  bool exists = false;
-  std::uint64_t device = 0;
-  std::uint64_t file_id = 0;
-  std::uint64_t size = 0;
-  std::int64_t modified = 0;
-  std::int64_t changed = 0;
-  std::uint32_t links = 0;
-  bool link = false;  // the name is a symbolic link to the file (IdentityOfName only)
-  bool operator==(const FileIdentity& other) const {
-    return exists == other.exists && device == other.device && file_id == other.file_id &&
-           size == other.size && modified == other.modified && changed == other.changed;
-  }
-};
-
-// The file an open disk file is; `exists` false for a device or the console, or when the
-// host cannot tell.
-FileIdentity IdentityOf(const TextFile& file);
-// As IdentityOf, for the save: 0, or the host's code, left as the failure of examining
-// the file. `exists` false for a device or the console.
-int IdentityOfOpen(const TextFile& file, FileIdentity* out);
-// The file the lookup finds for `name` now, a link followed (`link` set): 0, with `exists`
-// false when nothing is found, or the code of the lookup.
-int IdentityOfName(std::string_view name, FileIdentity* out);
-// The same file, unchanged but for its change time, which a rename of it moves on some
-// hosts.
-inline bool SameFileMoved(const FileIdentity& a, const FileIdentity& b) {
-  return a.exists && b.exists && a.device == b.device && a.file_id == b.file_id &&
-         a.size == b.size && a.modified == b.modified;
-}
-
-// The configuration's file followed through this run's own services. After FollowFile
-// (the identity of a file this run read), every open for writing, close and erase of this
-// run that reaches that file, or creates a file in the place where this run erased it,
-// keeps what this run left there: a report may name the configuration. FollowedFileLeft
-// is false while this run has not written to or erased the file; otherwise *out is the
-// file as this run left it (exists false after an erase; a file still open for writing as
-// it is now; after an erase, *erased_name is the host name the file had). FollowFile with
-// an identity that does not exist follows nothing.
-void FollowFile(const FileIdentity& file);
-bool FollowedFileLeft(FileIdentity* out, std::string* erased_name);
-
-// Takes the lock that saves in the folder of `name` hold in turn: 0 with it in *lock, 33
-// when another process held it for a few seconds, or the host's code. The host releases
-// it when the process ends, however it ends; nothing is left in the folder.
-int LockFolderOf(std::string_view name, std::intptr_t* lock);
-void UnlockFolder(std::intptr_t lock);
-
-// Removes the entry that the lookup finds for `name`, or, when it finds none, the entry of
-// exactly that name (a link that leads nowhere): a link is removed itself, never what it
-// leads to. 0 also when there is none; 5 for a folder, a device or a read-only file. With
-// `links_only`, anything but a link is left as it is (0).
-int RemoveEntry(std::string_view name, bool links_only = false);
-
-// Function 5Bh: creates the named file new, for writing, under the name as written; any
-// entry of that name (in any letter case, a link included) gives 5. Nothing is ever
-// created or written through a link.
-void CreateNewFile(TextFile& file);
-
-// Gives the open disk file the permissions of the file `from`: its mode and group (its
-// attributes on Windows). *owner_kept is false when `from` belongs to another user or to
-// a group this user cannot give, which the new file then does not keep.
-int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept);
-
-// Renames the named (closed) file to exactly `host_name` in its folder, never over an
-// entry (5). kAnySpelling: as DOS's rename, an entry that the lookup finds under the new
-// name in any spelling (another letter case, its DOS name) is in the way (5).
-// kExactSpelling: only an entry of exactly that name is; one equal to it only ignoring
-// letter case is another file and stays as it is.
+// Function 56h: renames the (closed) file `from` to exactly `host_name` in its folder.
+// The rename never replaces an entry: one in the way gives 5. With kAnySpelling, DOS's
+// rule, an entry that the lookup finds under the new name in any spelling (another letter
+// case, its DOS name) is in the way. With kExactSpelling, only an entry of exactly that
+// name is; one equal to it only ignoring letter case is another file and stays as it is.
 enum class RenameTarget { kAnySpelling, kExactSpelling };
-int RenameExact(std::string_view from, std::string_view host_name, RenameTarget target);
-
-// While set, a lookup whose start (the current folder) the host cannot give fails with the
-// host's code, as any lookup that cannot tell does, instead of ending the run: a save
-// records every failure and is never cut off between its renames.
-void RecordLookupFailures(bool record);
-
-// Forces the renames made in the folder of `name` onto the disk.
-int SyncFolderOf(std::string_view name);
-
-// The last failure of a service in words: what it did, to which name, and why
-// ("renaming SITE.TMP: access denied (Permission denied)").
-std::string LastFailureText();
-// The same words for a code that a service returned without leaving it pending (a
-// search), with the host's own words where the host made the failure.
-std::string FailureTextOf(int code, std::string_view verb, std::string_view name);
+int RenameFile(std::string_view from, std::string_view host_name,
+               RenameTarget target = RenameTarget::kAnySpelling);
 
 }  // namespace dos

@@ -198,12 +198,10 @@ TEST_F(FilesTest, NulDiscardsAndReadsAsEmpty) {
 TEST_F(FilesTest, RenameNeverReplaces) {
   WriteBytes("a.tmp", "new");
   WriteBytes("A.INI", "old");
-  TextFile file;
-  AssignFile(file, "a.tmp");
-  RenameFile(file, "a.ini");
+  EXPECT_EQ(RenameFile("a.tmp", "a.ini"), kAccessDenied);
   EXPECT_EQ(IOResult(), kAccessDenied);
   EXPECT_EQ(ReadBytes("A.INI"), "old");
-  RenameFile(file, "b.ini");
+  RenameFile("a.tmp", "b.ini");
   EXPECT_EQ(IOResult(), 0);
   EXPECT_EQ(ReadBytes("b.ini"), "new");
   EXPECT_FALSE(std::filesystem::exists("a.tmp"));

@@ -6,6 +6,8 @@
 #include "dos/dos.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/save_files.h"
+#include "dos/service_call.h"
 #include "host/host.h"
 
 namespace dos {
@@ -35,7 +37,7 @@ FileIdentity Unknown() {
 FileIdentity OfHandle(HostHandle handle) {
   HostStat stat;
   if (Host().stat_open(handle, &stat) != 0) {
-    Host().error_text(0);
+    internal::ForgetHostError();
     return Unknown();
   }
   return FileIdentity{true,          stat.device,  stat.file_id, stat.size,
@@ -73,7 +75,7 @@ void FollowOpened(HostHandle handle, const ResolvedPath& path) {
   if (path.exists) {
     HostStat stat = path.stat;
     // A host whose listing gives no file numbers: the open file tells.
-    if (stat.file_id == 0 && Host().stat_open(handle, &stat) != 0) Host().error_text(0);
+    if (stat.file_id == 0 && Host().stat_open(handle, &stat) != 0) internal::ForgetHostError();
     same = SameEntry(stat);
   } else {
     same = !g_followed.erased_at.empty() && path.host_path == g_followed.erased_at;

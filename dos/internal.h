@@ -1,50 +1,28 @@
-// Shared state of the DOS services, for the files of this folder only.
+// Shared state and steps of the DOS services, for the files of this folder only. The way
+// through a service (the Ctrl-C check, a name's resolution, the failure record) is
+// dos/service_call.h.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dos {
-
-// Writes the buffers that checked lines left waiting, then ends the run with code 255
-// when Ctrl-C was recorded and termination has not begun.
-void PollCtrlBreak();
-
 struct ResolvedPath;  // dos/path_lookup.h
-
+struct TextFile;      // dos/dos.h
 }  // namespace dos
 
 namespace dos::internal {
 
-// int 21h function numbers, used as the segment of a run-time error's place.
-inline constexpr int kFnCreate = 0x3C;
-inline constexpr int kFnOpen = 0x3D;
-inline constexpr int kFnClose = 0x3E;
-inline constexpr int kFnRead = 0x3F;
-inline constexpr int kFnWrite = 0x40;
-inline constexpr int kFnDelete = 0x41;
-inline constexpr int kFnRename = 0x56;
-inline constexpr int kFnCreateNew = 0x5B;
-inline constexpr int kFnCommit = 0x68;
+// ---- The standard error ----------------------------------------------------------------
 
-// Leaves `code` as the pending I/O code and remembers what failed, for the run-time error
-// report: the int 21h function, a verb ("creating"), the DOS name of the object and, when
-// the host made the failure, its own words for it (null: none).
-void SetIOFailure(int code, int dos_function, std::string_view verb, std::string_view name,
-                  const char* reason = nullptr);
-// As SetIOFailure, for a failure that a host call gave: the host's own words go with it.
-// Returns `code`.
-int SetHostFailure(int code, int dos_function, std::string_view verb, std::string_view name);
-// Resolves `name` for a service (after a Ctrl-C check): 0, or the lookup's code, left as
-// the failure of `verb` with the host's words when the host made it.
-int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
-                      ResolvedPath* path);
-
-// DOS's command tail split into arguments: every character at or below 20h separates;
-// there is no quoting.
-std::vector<std::string> SplitCommandTail(std::string_view tail);
+// How every line of ours on the standard error begins, and a warning's word after it.
+inline constexpr std::string_view kDiagnosticPrefix = "look_cat: ";
+inline constexpr std::string_view kWarningWord = "warning: ";
 
 // The standard error's one way out: `line` with every control byte (below 20h, 7Fh, the
 // C1 controls C2 80 to C2 9F of UTF-8, and the single bytes 80h to 9Fh that are no part of
@@ -55,13 +33,58 @@ void WriteDiagnostic(std::string_view line);
 // character is never cut), and returns the bytes used.
 std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t size);
 
-// The waiting buffers of checked lines (WriteLineChecked) written to their file: nothing
-// when none wait. A write that fails ends the run as the check of the line that filled
-// the failing buffer. Allocates nothing; a call made while it writes does nothing.
-void WriteWaitingBuffers();
-// PollCtrlBreak for the calls that leave those buffers waiting: the checked lines of the
-// file itself and FindNext. Ctrl-C still ends the run (after they are written).
-void PollCtrlBreakKeepingWaits();
+// Appends to a fixed buffer, cutting what does not fit: the lines of the run's end, which
+// may come because memory ran out.
+class LineBuffer {
+ public:
+  LineBuffer& operator<<(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof text_ - 1 - size_);
+    std::memcpy(text_ + size_, text.data(), n);
+    size_ += n;
+    return *this;
+  }
+  std::string_view View() const { return {text_, size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  char text_[2048];
+  std::size_t size_ = 0;
+};
+
+// ---- Termination (termination.cc) ------------------------------------------------------
+
+// Leaves `code` as the pending I/O code (RecordFailure of dos/service_call.h says what
+// failed).
+void SetPendingCode(int code);
+// Ends the run: the termination begins, the reserve is given back, the run-time error's
+// line goes to the standard error when `run_time_error` is set, the exit hooks run (each
+// with the pending code reset to 0), then the end note, the "Runtime error" line on the
+// standard output, and the exit with the low byte of `code`. The waiting buffers must be
+// written before.
+[[noreturn]] void EndRun(int code, bool run_time_error, int function, unsigned line,
+                         std::string_view description);
+// Holds back the memory that EndRun gives the exit hooks. Returns false when it cannot.
+bool StartTermination();
+
+// ---- Start-up (services.cc) ------------------------------------------------------------
+
+// DOS's command tail split into arguments: every character at or below 20h separates;
+// there is no quoting.
+std::vector<std::string> SplitCommandTail(std::string_view tail);
+
+// ---- Text files (text_files.cc, text_input.cc) -----------------------------------------
+
+// Hands the buffer of an output file to the host. Returns false when the write failed (its
+// failure then recorded).
+bool FlushBuffer(TextFile& file);
+// Fills an input file's buffer from the host. Returns false at the end or on a failure.
+bool FillBuffer(TextFile& file);
+// The reads of large blocks below an input file's buffer: taken at the open of a regular
+// file (by one file at a time), dropped when the file is closed or named again.
+void TakeReadAhead(const TextFile& file);
+void DropReadAhead(const TextFile& file);
+
+// ---- The configuration's file followed (followed_file.cc) ------------------------------
 
 // The file services' part in following the configuration's file (FollowFile): an open for
 // writing that succeeded through `handle`, a file about to be closed, an erase that
@@ -69,8 +92,5 @@ void PollCtrlBreakKeepingWaits();
 void FollowOpened(std::intptr_t handle, const ResolvedPath& path);
 void FollowClosing(std::intptr_t handle);
 void FollowErased(const ResolvedPath& path);
-
-// Called by StartUp: installs the out-of-memory handler.
-void StartTermination();
 
 }  // namespace dos::internal

@@ -6,7 +6,10 @@
 #include "dos/dir_listing.h"
 #include "dos/dos.h"
 #include "dos/dos_names.h"
-#include "dos/internal.h"
+#include "dos/host_names.h"
+#include "dos/host_paths.h"
+#include "dos/save_files.h"
+#include "dos/service_call.h"
 #include "dos/wildcard.h"
 
 namespace dos {
@@ -24,37 +27,6 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool HasControlChar(std::string_view name) {
   return std::any_of(name.begin(), name.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-// A host path as its root ("/", "C:\") and its components.
-struct HostPath {
-  std::string root;
-  std::vector<std::string> parts;
-
-  std::string Text() const {
-    std::string text = root;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (i > 0) text += '/';
-      text += parts[i];
-    }
-    return text;
-  }
-};
-
-HostPath SplitHostPath(const std::string& path) {
-  HostPath split;
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':') start = 2;
-  while (start < path.size() && IsSeparator(path[start])) ++start;
-  split.root = path.substr(0, start);
-  std::size_t pos = start;
-  while (pos < path.size()) {
-    std::size_t end = pos;
-    while (end < path.size() && !IsSeparator(path[end])) ++end;
-    if (end > pos) split.parts.push_back(path.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return split;
 }
 
 // The components of a DOS path after its drive, and where they start from.
@@ -111,8 +83,9 @@ std::vector<std::string_view> Components(std::string_view rest, bool* trailing_s
 }
 
 // Walks one directory component; 3 when it leads nowhere, or the code of a directory that
-// could not be read.
-int Step(HostPath* at, std::string_view part) {
+// could not be read. `found`, when given, receives the directory entry stepped into, and
+// is left as it is for "." and "..".
+int Step(HostPath* at, std::string_view part, HostDirEntry* found = nullptr) {
   if (part == ".") return 0;
   if (part == "..") {
     if (at->parts.empty()) return kPathNotFound;
@@ -125,6 +98,7 @@ int Step(HostPath* at, std::string_view part) {
   if (code == kFileNotFound || (code == 0 && !entry.stat.is_dir)) return kPathNotFound;
   if (code != 0) return code;
   at->parts.push_back(entry.name);
+  if (found != nullptr) *found = std::move(entry);
   return 0;
 }
 
@@ -200,29 +174,20 @@ int LookupDosName(const std::string& dir, std::string_view name, HostDirEntry* f
   return 0;
 }
 
-}  // namespace
-
-int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
-  if (name.empty()) return kFileNotFound;
+// Rule 1: the host name exactly. True with `found` filled when it is there.
+bool LookupExactName(const std::string& dir, std::string_view name, HostDirEntry* found) {
   HostStat stat;
-  if (Host().stat(JoinHostPath(dir, name), &stat) == 0) {
-    found->name.assign(name);
-    found->stat = stat;
-    return 0;
-  }
-  // The other rules need the folder's names; a folder that cannot be read says nothing
-  // about whether the name is there. The names alone serve the rules of letter case and
-  // of the 8.3 cut, and only the entries they pick are examined (a folder that gives no
-  // entry kinds would have every entry examined for one name). Every DOS name without a
-  // tilde is a host name in capitals, which the rule of letter case finds first: only a
-  // name with one is looked for among the DOS names.
-  OpenNames listing;
-  const int listed = Host().list_names(dir, &listing.names);
-  PollCtrlBreak();
-  if (listed != 0) return listed;
+  if (Host().stat(JoinHostPath(dir, name), &stat) != 0) return false;
+  found->name.assign(name);
+  found->stat = stat;
+  return true;
+}
+
+// The other rules, among the names listed.
+int LookupListedName(const std::string& dir, std::string_view name, const HostNames& names,
+                     HostDirEntry* found) {
   int code = FirstEntryByName(
-      listing.names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); },
-      found);
+      names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); }, found);
   if (code != kFileNotFound) return code;
   if (name.find('~') != std::string_view::npos) {
     bool matched = false;
@@ -232,12 +197,36 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
   NameTemplate wanted;
   if (!MakeTemplate(name, &wanted)) return kFileNotFound;
   return FirstEntryByName(
-      listing.names,
+      names,
       [&](std::string_view entry) {
         NameTemplate cut;
         return MakeTemplate(entry, &cut) && cut == wanted;
       },
       found);
+}
+
+}  // namespace
+
+int LookupName(const std::string& dir, std::string_view name, const HostNames& listed,
+               HostDirEntry* found) {
+  if (name.empty()) return kFileNotFound;
+  if (LookupExactName(dir, name, found)) return 0;
+  return LookupListedName(dir, name, listed, found);
+}
+
+int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
+  if (name.empty()) return kFileNotFound;
+  if (LookupExactName(dir, name, found)) return 0;
+  // The other rules need the folder's names; a folder that cannot be read says nothing
+  // about whether the name is there. The names alone serve the rules of letter case and
+  // of the 8.3 cut, and only the entries they pick are examined (a folder that gives no
+  // entry kinds would have every entry examined for one name). Every DOS name without a
+  // tilde is a host name in capitals, which the rule of letter case finds first: only a
+  // name with one is looked for among the DOS names.
+  OpenNames listing;
+  const int listed = internal::AfterHostCall(Host().list_names(dir, &listing.names));
+  if (listed != 0) return listed;
+  return LookupListedName(dir, name, listing.names, found);
 }
 
 std::size_t ListedIndexOf(const HostNames& names, std::string_view found) {
@@ -286,16 +275,29 @@ int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
   return 0;
 }
 
-int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
+int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out) {
   dos_path = dos_path.substr(0, kMaxFileName);
+  *out = ResolvedDirectory();
   HostPath at;
   std::string_view rest;
   if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
   bool trailing = false;
+  HostDirEntry entry;
   for (std::string_view part : Components(rest, &trailing)) {
-    if (const int code = Step(&at, part); code != 0) return code;
+    entry.name.clear();
+    if (const int code = Step(&at, part, &entry); code != 0) return code;
   }
-  *host_dir = at.Text();
+  out->host_dir = at.Text();
+  // Only a last component that was looked up: "." and ".." leave the name empty.
+  out->examined = !entry.name.empty();
+  out->stat = entry.stat;
+  return 0;
+}
+
+int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
+  ResolvedDirectory resolved;
+  if (const int code = ResolveDirectory(dos_path, &resolved); code != 0) return code;
+  *host_dir = std::move(resolved.host_dir);
   return 0;
 }
 
@@ -317,16 +319,30 @@ int HostNameOf(std::string_view path, std::string* name) {
   return 0;
 }
 
+namespace {
+
+// The entries of two host paths found, with their numbers where the host gives them.
+bool SameEntry(std::uint64_t device_a, std::uint64_t id_a, std::uint64_t device_b,
+               std::uint64_t id_b, std::string_view path_a, std::string_view path_b) {
+  if (id_a != 0 && id_b != 0) return device_a == device_b && id_a == id_b;
+  // A host that does not number its entries ignores letter case in its names.
+  return EqualIgnoringAsciiCase(path_a, path_b);
+}
+
+}  // namespace
+
+bool SameFoundFile(const FoundFile& a, const FoundFile& b) {
+  if (a.host_path.empty() || b.host_path.empty()) return false;
+  return SameEntry(a.device, a.file_id, b.device, b.file_id, a.host_path, b.host_path);
+}
+
 bool SameHostEntry(std::string_view a, std::string_view b) {
   ResolvedPath first;
   ResolvedPath second;
   if (ResolvePath(a, &first) != 0 || ResolvePath(b, &second) != 0) return false;
   if (!first.exists || !second.exists) return false;
-  if (first.stat.file_id != 0 && second.stat.file_id != 0) {
-    return first.stat.device == second.stat.device && first.stat.file_id == second.stat.file_id;
-  }
-  // A host that does not number its entries ignores letter case in its names.
-  return EqualIgnoringAsciiCase(first.host_path, second.host_path);
+  return SameEntry(first.stat.device, first.stat.file_id, second.stat.device, second.stat.file_id,
+                   first.host_path, second.host_path);
 }
 
 }  // namespace dos

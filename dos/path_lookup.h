@@ -24,6 +24,10 @@ Device DeviceOf(std::string_view name);
 // rule finds the name, or the code of a folder that could not be read: a failure to look
 // is never taken for "not there".
 int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
+// LookupName with the folder's names already listed (`listed`, open, as ReadNames leaves
+// them): the folder is not listed again.
+int LookupName(const std::string& dir, std::string_view name, const HostNames& listed,
+               HostDirEntry* found);
 
 // The listed entry that a lookup found as `found`: that host name exactly, or, where the
 // host itself ignores letter case and answered for another spelling, the first listed name
@@ -52,5 +56,16 @@ int ResolvePath(std::string_view dos_path, ResolvedPath* out);
 // path. Returns 0, 3, or the code of a folder on the way that could not be read; ends the
 // run as ResolvePath does when the current directory cannot be had.
 int ResolveDirectory(std::string_view dos_path, std::string* host_dir);
+
+// A directory resolved, with what the lookup found of it.
+struct ResolvedDirectory {
+  std::string host_dir;
+  // The lookup of its last component found it a directory, and `stat` is what the host said
+  // of it then; false for a path that ends at its start, ".", or "..".
+  bool examined = false;
+  HostStat stat;
+};
+// ResolveDirectory, handing on the folder's stat where the lookup took it.
+int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out);
 
 }  // namespace dos

@@ -1,19 +1,22 @@
 // The steps of a save that other runs and programs may watch: the lock of the folder, the
 // identity of a file, and the removal, creation and renaming of entries by their exact
 // names, never through a link.
+#include "dos/save_files.h"
+
 #include <string>
 
 #include "dos/dos.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/service_call.h"
 #include "host/host.h"
 
 namespace dos {
 namespace {
 
-using internal::SetIOFailure;
-constexpr auto HostFailure = internal::SetHostFailure;
-constexpr auto Resolved = internal::ResolveForService;
+using internal::RecordFailure;
+using internal::RecordHostFailure;
+using internal::ResolveForService;
 
 FileIdentity IdentityFrom(const HostStat& stat) {
   return FileIdentity{true,          stat.device,  stat.file_id, stat.size,
@@ -27,7 +30,7 @@ FileIdentity IdentityOf(const TextFile& file) {
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return {};
   HostStat stat;
   if (Host().stat_open(file.handle, &stat) != 0) {
-    Host().error_text(0);
+    internal::ForgetHostError();
     return {};
   }
   return IdentityFrom(stat);
@@ -38,9 +41,9 @@ int IdentityOfOpen(const TextFile& file, FileIdentity* out) {
   *out = FileIdentity{};
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return 0;
   HostStat stat;
-  Host().error_text(0);
+  internal::ForgetHostError();
   if (const int code = Host().stat_open(file.handle, &stat); code != 0) {
-    return HostFailure(code, internal::kFnOpen, "examining", file.name);
+    return RecordHostFailure(code, internal::kFnOpen, "examining", file.name);
   }
   *out = IdentityFrom(stat);
   return 0;
@@ -49,7 +52,7 @@ int IdentityOfOpen(const TextFile& file, FileIdentity* out) {
 int IdentityOfName(std::string_view name, FileIdentity* out) {
   *out = FileIdentity{};
   ResolvedPath path;
-  if (const int code = Resolved(name, internal::kFnOpen, "examining", &path); code != 0) {
+  if (const int code = ResolveForService(name, internal::kFnOpen, "examining", &path); code != 0) {
     return code;
   }
   if (!path.exists || path.device != Device::kNone) return 0;
@@ -59,7 +62,7 @@ int IdentityOfName(std::string_view name, FileIdentity* out) {
   const bool link = code == 0 && stat.is_link;
   if (link) code = Host().stat(path.host_path, &stat);
   if (code == kFileNotFound) return 0;  // gone since the lookup
-  if (code != 0) return HostFailure(code, internal::kFnOpen, "examining", name);
+  if (code != 0) return RecordHostFailure(code, internal::kFnOpen, "examining", name);
   *out = IdentityFrom(stat);
   out->link = link;
   return 0;
@@ -68,13 +71,13 @@ int IdentityOfName(std::string_view name, FileIdentity* out) {
 int LockFolderOf(std::string_view name, std::intptr_t* lock) {
   *lock = -1;
   ResolvedPath path;
-  if (const int code = Resolved(name, internal::kFnOpen, "locking the folder of", &path);
+  if (const int code = ResolveForService(name, internal::kFnOpen, "locking the folder of", &path);
       code != 0) {
     return code;
   }
   HostHandle handle = -1;
   if (const int code = Host().lock_folder(path.host_dir, &handle); code != 0) {
-    return HostFailure(code, internal::kFnOpen, "locking the folder of", name);
+    return RecordHostFailure(code, internal::kFnOpen, "locking the folder of", name);
   }
   *lock = handle;
   return 0;
@@ -82,32 +85,32 @@ int LockFolderOf(std::string_view name, std::intptr_t* lock) {
 
 void UnlockFolder(std::intptr_t lock) {
   if (lock != -1) Host().close(lock);
-  Host().error_text(0);
+  internal::ForgetHostError();
 }
 
 int RemoveEntry(std::string_view name, bool links_only) {
   constexpr std::string_view kVerb = "deleting";
   ResolvedPath path;
-  if (const int code = Resolved(name, internal::kFnDelete, kVerb, &path); code != 0) return code;
+  if (const int code = ResolveForService(name, internal::kFnDelete, kVerb, &path); code != 0)
+    return code;
   if (path.device != Device::kNone) {
-    SetIOFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
+    RecordFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
     return kAccessDenied;
   }
   // Without an entry found, the exact name may still be a link that leads nowhere.
   HostStat stat;
   if (const int code = Host().stat_entry(path.host_path, &stat); code != 0) {
     if (code == kFileNotFound) return 0;
-    return HostFailure(code, internal::kFnDelete, kVerb, name);
+    return RecordHostFailure(code, internal::kFnDelete, kVerb, name);
   }
   if (links_only && !stat.is_link) return 0;
   if (!stat.is_link && (stat.is_dir || !stat.is_regular || stat.read_only)) {
-    SetIOFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
+    RecordFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
     return kAccessDenied;
   }
-  const int code = Host().remove(path.host_path);
-  PollCtrlBreak();
+  const int code = internal::AfterHostCall(Host().remove(path.host_path));
   if (code != 0 && code != kFileNotFound) {
-    return HostFailure(code, internal::kFnDelete, kVerb, name);
+    return RecordHostFailure(code, internal::kFnDelete, kVerb, name);
   }
   return 0;
 }
@@ -115,60 +118,50 @@ int RemoveEntry(std::string_view name, bool links_only) {
 int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
   *owner_kept = true;
   ResolvedPath path;
-  if (const int code = Resolved(from, internal::kFnOpen, "examining", &path); code != 0) {
+  if (const int code = ResolveForService(from, internal::kFnOpen, "examining", &path); code != 0) {
     return code;
   }
   if (!path.exists || file.kind != TextFile::Kind::kDisk) return 0;
   if (const int code = Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
-    return HostFailure(code, internal::kFnOpen, "giving the permissions of", from);
+    return RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
   }
   return 0;
 }
 
-int RenameExact(std::string_view from, std::string_view host_name, RenameTarget target) {
+int RenameFile(std::string_view from, std::string_view host_name, RenameTarget target) {
   constexpr std::string_view kVerb = "renaming";
   ResolvedPath path;
-  if (const int code = Resolved(from, internal::kFnRename, kVerb, &path); code != 0) return code;
+  if (const int code = ResolveForService(from, internal::kFnRename, kVerb, &path); code != 0)
+    return code;
   if (!path.exists || path.device != Device::kNone) {
     const int code = path.exists ? kAccessDenied : kFileNotFound;
-    SetIOFailure(code, internal::kFnRename, kVerb, from);
+    RecordFailure(code, internal::kFnRename, kVerb, from);
     return code;
   }
   if (target == RenameTarget::kAnySpelling) {
     // As DOS's rename: an entry that the lookup finds under the new name, in any spelling,
     // is in the way.
     HostDirEntry found;
-    Host().error_text(0);
+    internal::ForgetHostError();
     if (const int code = LookupName(path.host_dir, host_name, &found); code != kFileNotFound) {
-      if (code != 0) return HostFailure(code, internal::kFnRename, kVerb, from);
-      SetIOFailure(kAccessDenied, internal::kFnRename, kVerb, from, "the new name is taken");
+      if (code != 0) return RecordHostFailure(code, internal::kFnRename, kVerb, from);
+      RecordFailure(kAccessDenied, internal::kFnRename, kVerb, from, "the new name is taken");
       return kAccessDenied;
     }
   }
   const std::string to = JoinHostPath(path.host_dir, host_name);
-  const int code = Host().rename(path.host_path, to);
-  PollCtrlBreak();
-  if (code != 0) return HostFailure(code, internal::kFnRename, kVerb, from);
-  return 0;
-}
-
-std::string FailureTextOf(int code, std::string_view verb, std::string_view name) {
-  std::string text(verb);
-  text.append(" ").append(name).append(": ").append(ErrorText(code));
-  if (const char* words = Host().error_text(code); words != nullptr) {
-    text.append(" (").append(words).append(")");
-  }
-  return text;
+  return internal::AfterHostCall(Host().rename(path.host_path, to), internal::kFnRename, kVerb,
+                                 from);
 }
 
 int SyncFolderOf(std::string_view name) {
   ResolvedPath path;
-  if (const int code = Resolved(name, internal::kFnCommit, "writing the folder of", &path);
+  if (const int code = ResolveForService(name, internal::kFnCommit, "writing the folder of", &path);
       code != 0) {
     return code;
   }
   if (const int code = Host().sync_folder(path.host_dir); code != 0) {
-    return HostFailure(code, internal::kFnCommit, "writing the folder of", name);
+    return RecordHostFailure(code, internal::kFnCommit, "writing the folder of", name);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "dos/dos_names.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/service_call.h"
 #include "dos/wildcard.h"
 #include "host/host.h"
 #include "host/host_rules.h"
@@ -39,12 +40,13 @@ std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
   return AttributesOf(StatOf(facts));
 }
 
-// The snapshot of a mask without wildcards: the entry that the lookup finds, if listed.
+// The snapshot of a mask without wildcards: the entry that the lookup finds among the
+// names listed, if listed; `file`, when given, receives it.
 int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t attr,
-               const HostNames& names, std::vector<FoundEntry>* snapshot) {
+               const HostNames& names, std::vector<FoundEntry>* snapshot, FoundFile* file) {
   if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
   HostDirEntry found;
-  const int code = LookupName(host_dir, mask, &found);
+  const int code = LookupName(host_dir, mask, names, &found);
   if (code == kFileNotFound) return kNoMoreFiles;
   if (code != 0) return code;
   const std::size_t single = ListedIndexOf(names, found.name);
@@ -54,6 +56,13 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   std::vector<DosName> dos_names;
   MakeDosNames(names, &dos_names);
   snapshot->push_back(FoundEntry{found.stat.size, dos_names[single], entry_attr});
+  if (file != nullptr) {
+    file->host_path = JoinHostPath(host_dir, found.name);
+    file->host_name.assign(names.name(single));
+    file->regular = found.stat.is_regular;
+    file->device = found.stat.device;
+    file->file_id = found.stat.file_id;
+  }
   return 0;
 }
 
@@ -212,22 +221,25 @@ void TakeNext(SearchRec& rec) {
   rec.attr = entry.attr;
 }
 
-}  // namespace
-
-int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
-  PollCtrlBreak();
+// FindFirst, handing on the entry that a pattern without wildcards finds in `file`.
+int Find(std::string_view pattern, std::uint8_t attr, SearchRec& rec, FoundFile* file) {
+  internal::EnterService();
   pattern = pattern.substr(0, kMaxFileName);
   const std::size_t split = LastSeparator(pattern);
   const std::string_view dir = pattern.substr(0, split);
   const std::string_view mask = pattern.substr(split);
 
-  std::string host_dir;
-  if (const int code = ResolveDirectory(dir, &host_dir); code != 0) return code;
-  HostStat dir_stat;
-  if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
-    return code == kFileNotFound ? kPathNotFound : code;
+  ResolvedDirectory resolved;
+  if (const int code = ResolveDirectory(dir, &resolved); code != 0) return code;
+  const std::string& host_dir = resolved.host_dir;
+  // The lookup that found the folder's last component examined it already.
+  if (!resolved.examined) {
+    HostStat dir_stat;
+    if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
+      return code == kFileNotFound ? kPathNotFound : code;
+    }
+    if (!dir_stat.is_dir) return kPathNotFound;
   }
-  if (!dir_stat.is_dir) return kPathNotFound;
   NameTemplate wanted;
   const bool wild = HasWildcards(mask);
   if (wild && !MakeTemplate(mask, &wanted)) return kPathNotFound;
@@ -256,7 +268,7 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   } else {
     if (const int code = ReadNames(host_dir, &listing.names); code != 0) return code;
     const int code = wild ? FindMatching(wanted, attr, &listing.names, &snapshot)
-                          : FindSingle(host_dir, mask, attr, listing.names, &snapshot);
+                          : FindSingle(host_dir, mask, attr, listing.names, &snapshot, file);
     if (code != 0) return code;
   }
   if (snapshot.empty()) return kNoMoreFiles;
@@ -266,9 +278,21 @@ int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
   return 0;
 }
 
+}  // namespace
+
+int FindFirst(std::string_view pattern, std::uint8_t attr, SearchRec& rec) {
+  return Find(pattern, attr, rec, nullptr);
+}
+
+int FindFile(std::string_view name, std::uint8_t attr, FoundFile* file) {
+  *file = FoundFile();
+  SearchRec rec;
+  return Find(name, attr, rec, file);
+}
+
 int FindNext(SearchRec& rec) {
   // The snapshot answers: the host is not asked, and report lines may go on waiting.
-  internal::PollCtrlBreakKeepingWaits();
+  internal::EnterServiceKeepingWaits();
   if (rec.next >= rec.snapshot.size()) {
     rec.snapshot.clear();
     rec.next = 0;

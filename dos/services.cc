@@ -3,9 +3,10 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/host_paths.h"
 #include "dos/internal.h"
+#include "dos/service_call.h"
 #include "host/host.h"
-#include "host/host_rules.h"
 
 namespace dos {
 namespace {
@@ -33,8 +34,8 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
 
 void StartUp(int argc, char** argv) {
   // The new handler first: start-up itself allocates.
-  internal::StartTermination();
-  SetCtrlBreakAction(PollCtrlBreak);
+  internal::StartServiceCalls();
+  SetCtrlBreakAction(internal::EnterService);
   HostStartUp(argc, argv);
   g_params = internal::SplitCommandTail(Host().command_tail());
   AssignFile(Output(), "");
@@ -55,7 +56,7 @@ std::string ParamStr(int index) {
 // The host may be unable to give it (a folder that another process removed): the run
 // ends then, since every relative name would be built on a stand-in.
 std::string CurrentDir() {
-  PollCtrlBreak();
+  internal::EnterService();
   std::string dir;
   if (const int code = Host().current_dir_host(&dir); code != 0) {
     RunError(code, "getting the current directory");
@@ -64,7 +65,7 @@ std::string CurrentDir() {
 }
 
 Date GetDate() {
-  PollCtrlBreak();
+  internal::EnterService();
   return Host().today();
 }
 

@@ -1,8 +1,9 @@
-// The texts of the system: the 255-character cut, DOS's letter case, the blanks around.
+#include "dos/texts.h"
+
 #include <string>
 #include <string_view>
 
-#include "dos/dos.h"
+#include "host/host_codes.h"
 
 namespace dos {
 

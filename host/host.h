@@ -73,11 +73,11 @@ struct HostNames {
   std::vector<HostEntryKind> kind;
   // Empty, or one per entry when the host gives the full stat with the names.
   std::vector<HostStat> stat;
-  // Where set, list_names hands the entries over as it reads them: each time it has added
-  // a part of them, it calls take(*this, take_context), which takes them out and leaves
-  // none. The entries left at the end are the caller's as usual, and the outcome is still
-  // the call's: when it fails, the parts taken before are no listing. A host that gives the
-  // stats with the names takes no notice of it.
+  // Where set, list_names hands the entries over as it reads them. Each time it has added
+  // a part of them, it calls take(*this, take_context). The call takes those entries out
+  // and leaves none. The entries left at the end are the caller's as usual. The outcome is
+  // still list_names': when it fails, the parts taken before are no listing. A host that
+  // gives the stats with the names does not call take.
   void (*take)(HostNames& part, void* context) = nullptr;
   void* take_context = nullptr;
 
@@ -170,8 +170,8 @@ struct HostCalls {
   // host's code when it cannot tell; nothing ever stands in for it).
   int (*drive_root)(char letter, std::string* root);
   int (*current_dir_host)(std::string* out);
-  // The drive that this host's paths take in DOS form (DosPathOf): "C:" for a host without
-  // drives of its own, whose root is C:\, empty for one whose paths begin with theirs.
+  // The drive that this host's paths take in DOS form (DosPathOf of the services): "C:" for a host
+  // without drives of its own, whose root is C:\, empty for one whose paths begin with theirs.
   std::string_view dos_drive;
   // The program's own path on the host; empty when the host cannot tell.
   std::string (*program_path_host)();
@@ -217,7 +217,7 @@ void BeginTermination();
 // True when a recorded Ctrl-C should stop the host call that waits: recorded, and the run
 // not ending yet.
 inline bool CtrlBreakStops() { return CtrlBreakRecorded() && !Terminating(); }
-// What ends the run for a recorded Ctrl-C (the services' PollCtrlBreak, set at start-up);
+// What ends the run for a recorded Ctrl-C (the services' Ctrl-C check, set at start-up);
 // the Windows console thread calls it when the main thread waits in a host call. Does
 // nothing while none is set.
 void SetCtrlBreakAction(void (*action)());

@@ -66,18 +66,6 @@ int MissingEntryCode(const std::string& path, HostPathForm form,
   return kPathNotFound;
 }
 
-std::string DosPathOf(std::string_view drive, std::string_view host_path) {
-  std::string dos(drive);
-  for (char c : host_path) dos += c == '/' ? '\\' : c;
-  return dos;
-}
-
-std::string DosCurrentDirOf(std::string_view drive, std::string_view host_dir) {
-  std::string dos = DosPathOf(drive, host_dir);
-  if (dos.size() > 3 && dos.back() == '\\') dos.pop_back();
-  return dos;
-}
-
 namespace {
 
 // One record per thread: the listing's worker threads map the failures of their own stats,

@@ -66,13 +66,6 @@ std::string HostFolderOf(const std::string& path, HostPathForm form);
 int MissingEntryCode(const std::string& path, HostPathForm form,
                      bool (*folder_exists)(const std::string& folder));
 
-// A host path in DOS form: `drive` ("C:" for a host that has no drives of its own, empty
-// for one whose paths start with theirs), then the path with every '/' as '\'.
-std::string DosPathOf(std::string_view drive, std::string_view host_path);
-// The current directory in DOS form: as DosPathOf, without a trailing backslash except
-// at a drive's root ("C:\").
-std::string DosCurrentDirOf(std::string_view drive, std::string_view host_dir);
-
 // The last host error that a backend turned into a DOS code, for the host table's
 // error_text. Returns `code`.
 int RecordHostError(std::int64_t error, int code);

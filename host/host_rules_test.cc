@@ -50,25 +50,6 @@ TEST(HostRulesTest, MissingEntryIsFileOrPathNotFoundByItsFolder) {
   EXPECT_EQ(asked, "");  // no path: the host is not asked
 }
 
-TEST(HostRulesTest, HostPathsInDosForm) {
-  EXPECT_EQ(DosPathOf("C:", "/usr/bin/look_cat"), "C:\\usr\\bin\\look_cat");
-  EXPECT_EQ(DosPathOf("", "D:\\tools/look_cat.exe"), "D:\\tools\\look_cat.exe");
-  const struct {
-    const char* drive;
-    const char* host;
-    const char* dos;
-  } cases[] = {
-      {"C:", "/", "C:\\"},
-      {"C:", "/home/u", "C:\\home\\u"},
-      {"C:", "/home/u/", "C:\\home\\u"},
-      {"", "D:\\", "D:\\"},
-      {"", "D:/", "D:\\"},
-      {"", "D:\\work\\", "D:\\work"},
-      {"", "D:/a/b", "D:\\a\\b"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(DosCurrentDirOf(c.drive, c.host), c.dos) << c.host;
-}
-
 TEST(HostRulesTest, HostErrorIsTakenOnceAndOnlyForItsCode) {
   std::int64_t error = 0;
   EXPECT_EQ(RecordHostError(13, kAccessDenied), kAccessDenied);

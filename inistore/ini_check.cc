@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/host_names.h"
 
 namespace inistore {
 namespace {
@@ -218,13 +219,15 @@ IniSectionNumber IniSectionNumberOf(std::string_view name, std::string_view pref
   return result;
 }
 
-IniLineCheck BeginIniLineCheck(std::string_view file_name) {
+IniLineCheck BeginIniLineCheck(std::string_view file_name, std::string_view host_name) {
   IniLineCheck check;
   check.active = !Store.IniKnownSections.empty();
   check.file_name.assign(file_name);
   // The name as the user sees it in the folder.
-  std::string host_name;
-  if (check.active && dos::HostNameOf(file_name, &host_name) == 0) check.file_name = host_name;
+  std::string listed(host_name);
+  if (check.active && (!listed.empty() || dos::HostNameOf(file_name, &listed) == 0)) {
+    check.file_name = listed;
+  }
   return check;
 }
 

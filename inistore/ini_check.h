@@ -25,8 +25,10 @@ struct IniLineCheck {
   std::map<std::string, std::size_t> keys;
 };
 
-// The check of a load of `file_name`, active when the store knows sections.
-IniLineCheck BeginIniLineCheck(std::string_view file_name);
+// The check of a load of `file_name`, active when the store knows sections. Its warnings
+// name the file as its folder lists it: `host_name` when the caller found it, otherwise
+// the name that a lookup of `file_name` gives.
+IniLineCheck BeginIniLineCheck(std::string_view file_name, std::string_view host_name = {});
 
 // Checks one line as the store keeps it, with its number in the file and whether it was
 // cut at 255 characters; a warning names the file, the line and what is wrong with it.

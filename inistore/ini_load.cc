@@ -1,6 +1,7 @@
 // Loading the configuration file into the list of lines, and releasing it.
 #include <string>
 
+#include "dos/save_files.h"
 #include "inistore/ini_check.h"
 #include "inistore/ini_store_internal.h"
 
@@ -50,10 +51,20 @@ void LoadIniFile() {
   // the test or by the open: the end of that save is waited for, and the file opened
   // before the next save can begin, so that this run reads the configuration and not
   // defaults.
+  // The file that the search finds is the one opened, and its name as the folder lists it
+  // is the one the warnings show: the name is looked up once.
   dos::TextFile file;
+  dos::FoundFile found;
   std::intptr_t wait = -1;
+  // What FindIniFile found just before is taken as found here.
+  bool taken = Store.IniFoundName == Store.IniFileName && !Store.IniFoundName.empty();
+  if (taken) found = Store.IniFound;
+  Store.IniFoundName.clear();
+  Store.IniFound = dos::FoundFile();
   for (bool waited = false;; waited = true) {
-    if (!FileExists(Store.IniFileName)) {
+    const bool exists = taken || FileExists(Store.IniFileName, &found);
+    taken = false;
+    if (!exists) {
       if (!waited) {
         wait = IniWaitForSaves(Store.IniFileName);
         if (wait != -1) continue;
@@ -63,11 +74,12 @@ void LoadIniFile() {
       return;
     }
     dos::AssignFile(file, Store.IniFileName);
-    dos::ResetFile(file);
+    dos::ResetFile(file, found);
     if (waited || dos::PendingIOCode() != dos::kFileNotFound) break;
     (void)dos::IOResult();
     wait = IniWaitForSaves(Store.IniFileName);
     if (wait == -1) {
+      found = dos::FoundFile();
       dos::ResetFile(file);
       break;
     }
@@ -82,7 +94,7 @@ void LoadIniFile() {
     return;
   }
   Store.IniLoadedIdentity = dos::IdentityOf(file);
-  IniLineCheck check = BeginIniLineCheck(Store.IniFileName);
+  IniLineCheck check = BeginIniLineCheck(Store.IniFileName, found.host_name);
   std::string line;
   line.reserve(dos::kMaxText);
   bool cut = false;

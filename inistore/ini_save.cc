@@ -5,6 +5,8 @@
 // error says truly what is where.
 #include <string>
 
+#include "dos/host_names.h"
+#include "dos/save_files.h"
 #include "inistore/ini_store_internal.h"
 
 namespace inistore {
@@ -166,7 +168,7 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
 void PutBack(const Save& save, const std::string& reason) {
   const SaveNames& n = save.names;
   const std::string left = TmpLeft(save);
-  if (dos::RenameExact(n.bak, n.ini, dos::RenameTarget::kExactSpelling) == 0) {
+  if (dos::RenameFile(n.bak, n.ini, dos::RenameTarget::kExactSpelling) == 0) {
     (void)dos::SyncFolderOf(n.ini);
     (void)dos::IOResult();
     WarnNotWritten(reason, n.ini + " is put back as it was" + left);
@@ -211,7 +213,7 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
     // where the configuration is.
     dos::SetEndNote("a save was cut short: " + n.ini + " may now be " + n.bak + ", the new file " +
                     n.tmp + "; rename one of them to " + n.ini);
-    if (dos::RenameExact(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
+    if (dos::RenameFile(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
       WarnNotWritten(FailureReason(), Untouched(save));
       return false;
     }
@@ -253,7 +255,7 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
     }
     return false;
   }
-  if (dos::RenameExact(n.tmp, n.ini, dos::RenameTarget::kExactSpelling) != 0) {
+  if (dos::RenameFile(n.tmp, n.ini, dos::RenameTarget::kExactSpelling) != 0) {
     reason = FailureReason();
     bool ini_seen = false;
     // A file that a user made in the configuration's place meanwhile stays, and is said.
@@ -380,6 +382,15 @@ std::intptr_t IniWaitForSaves(std::string_view path) {
 }
 
 void IniEndWait(std::intptr_t lock) { dos::UnlockFolder(lock); }
+
+bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found) {
+  if (FileExists(name, found)) return true;
+  const std::intptr_t wait = IniWaitForSaves(path);
+  const bool exists = wait != -1 && FileExists(name, found);
+  if (!exists) WarnOfInterruptedSave(path);
+  IniEndWait(wait);
+  return exists;
+}
 
 void WarnOfInterruptedSave(std::string_view path) {
   const std::string ini = IniFileNameFor(path);

@@ -22,9 +22,13 @@ std::string UpperCaseStr(std::string_view text) { return dos::UpperAscii(text); 
 // is "absent"; a folder that could not be read ends the run with its code, since taking it
 // for "absent" would let an empty store stand for a file that is there.
 bool FileExists(std::string_view name) {
-  dos::SearchRec rec;
+  dos::FoundFile unused;
+  return FileExists(name, &unused);
+}
+
+bool FileExists(std::string_view name, dos::FoundFile* found) {
   const std::string cut = dos::Cut(name, dos::kMaxFileName);
-  const int code = dos::FindFirst(cut, dos::kAttrArchive, rec);
+  const int code = dos::FindFile(cut, dos::kAttrArchive, found);
   switch (code) {
     case 0:
       return true;
@@ -60,6 +64,14 @@ void SetIniFileNames(std::string_view path) {
   Store.IniFileName = name + ".INI";
   Store.IniBakName = name + ".BAK";
   Store.IniTmpName = name + ".TMP";
+}
+
+bool FindIniFile(std::string_view path, dos::FoundFile* found) {
+  const std::string name = IniFileNameFor(path);
+  const bool exists = FileExists(name, found);
+  Store.IniFound = exists ? *found : dos::FoundFile();
+  Store.IniFoundName = exists ? name : std::string();
+  return exists;
 }
 
 std::string IniFileNameFor(std::string_view path) {

@@ -50,6 +50,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos.h"
+
 namespace inistore {
 
 // The sentinel text of WriteIniString.
@@ -152,16 +154,19 @@ void InitIniStore();
 // SetIniFileNames would set it.
 std::string IniFileNameFor(std::string_view path);
 
-// A configuration file for `path` that a lookup does not find may be in the middle of
-// another run's save: this takes the lock that saves hold (waiting for that save to end),
-// so that a second look sees the folder as no save leaves it. Returns the lock, for
-// IniEndWait, or -1 when it cannot be had.
-std::intptr_t IniWaitForSaves(std::string_view path);
-void IniEndWait(std::intptr_t lock);
+// Whether the configuration file `name` (at most 255) is there, as FileExists finds it.
+// A file that FileExists does not find may be in the middle of another run's save, which
+// moves the configuration of `path` aside between its renames: the end of that save is
+// waited for and `name` looked for again. Returns false when it is still missing; a save
+// that was cut short (its backup or temporary file left beside the missing file of `path`)
+// is then named in a warning, with how to get the configuration back.
+// *found receives the file found (dos::FindFile).
+bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found);
 
-// The configuration file for `path` is missing and no save is running: a save was cut
-// short. A warning names its backup and temporary file and how to get it back.
-void WarnOfInterruptedSave(std::string_view path);
+// Looks for the configuration file that the store reads for `path` (IniFileNameFor), as
+// FileExists does, and returns whether it is there, with the file found in *found. The next
+// load of that file opens what was found here, and does not look for it again.
+bool FindIniFile(std::string_view path, dos::FoundFile* found);
 
 // The section names of the loaded store, in file order: the text of every header line
 // between its "[" and its first "]" (headers without "]" have no name and are left out).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/save_files.h"
 #include "inistore/ini_store.h"
 #include "inistore/line_list.h"
 
@@ -58,6 +59,10 @@ struct IniStoreState {
   // The file that last save replaced was what this run's own report had left in the
   // configuration's place (written over it, or erased it).
   bool IniSavedOverOwn = false;
+  // The file that FindIniFile found under IniFoundName, for the next load of that name
+  // (which takes it); empty when there is none.
+  std::string IniFoundName;
+  dos::FoundFile IniFound;
 };
 
 // The one store of the process.
@@ -104,6 +109,20 @@ void IniFileSwitch(std::string_view file);
 // run-time error with the host's code. `cut`, when given, tells whether characters were
 // skipped.
 void ReadRawLine(dos::TextFile& file, std::string& line, bool* cut = nullptr);
+
+// FileExists, handing on the file found (dos::FindFile) to the open that follows.
+bool FileExists(std::string_view name, dos::FoundFile* found);
+
+// A configuration file for `path` that a lookup does not find may be in the middle of
+// another run's save: this takes the lock that saves hold (waiting for that save to end),
+// so that a second look sees the folder as no save leaves it. Returns the lock, for
+// IniEndWait, or -1 when it cannot be had.
+std::intptr_t IniWaitForSaves(std::string_view path);
+void IniEndWait(std::intptr_t lock);
+
+// The configuration file for `path` is missing and no save is running: a save was cut
+// short. A warning names its backup and temporary file and how to get it back.
+void WarnOfInterruptedSave(std::string_view path);
 
 // FreeIniFile, then builds IniLines from IniFileName: an empty list when FileExists does
 // not find the file; an empty list and IniLoadFailed when it cannot be opened; otherwise

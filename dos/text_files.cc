@@ -1,0 +1,323 @@
+// Text files with their 128-byte buffers: opening, writing, closing, erasing, over the host
+// calls.
+#include <algorithm>
+#include <string>
+
+#include "dos/dos.h"
+#include "dos/internal.h"
+#include "dos/path_lookup.h"
+#include "dos/service_call.h"
+#include "host/host.h"
+
+namespace dos {
+namespace {
+
+using internal::Check;
+using internal::RecordFailure;
+using Kind = TextFile::Kind;
+using Mode = TextFile::Mode;
+
+constexpr char kCtrlZ = 0x1A;
+
+TextFile g_output;
+
+void Fail(TextFile& file, int code, int function, std::string_view verb) {
+  RecordFailure(code, function, verb, file.name);
+}
+
+// Hands a full buffer on: kept waiting for a checked line of a file that allows it, else
+// written (after any that wait, which came first).
+bool EmitFullBuffer(TextFile& file, const Check* check) {
+  if (check != nullptr && internal::KeepWaiting(file, *check)) return true;
+  internal::WriteWaitingBuffers();
+  return internal::FlushBuffer(file);
+}
+
+void OpenConsole(TextFile& file, Mode mode) {
+  const HostHandle handle =
+      Host().std_handle(mode == Mode::kInput ? HostStdHandle::kInput : HostStdHandle::kOutput);
+  file.kind = mode == Mode::kInput ? Kind::kConsoleIn : Kind::kConsoleOut;
+  file.handle = handle;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = false;
+  file.mode = handle == -1 ? Mode::kClosed : mode;
+}
+
+void OpenNull(TextFile& file, Mode mode) {
+  file.kind = Kind::kNull;
+  file.handle = -1;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = true;
+  file.mode = mode;
+}
+
+// Opens a device named by the path; false when the path names no device.
+bool OpenDevice(TextFile& file, const ResolvedPath& path, Mode mode) {
+  if (path.device == Device::kNul) {
+    OpenNull(file, mode);
+    return true;
+  }
+  if (path.device == Device::kCon) {
+    OpenConsole(file, mode);
+    return true;
+  }
+  return false;
+}
+
+// `position` is where the file stands; `regular` whether it is a regular file.
+void OpenDisk(TextFile& file, HostHandle handle, Mode mode, bool regular, std::uint64_t position) {
+  file.kind = Kind::kDisk;
+  file.handle = handle;
+  file.buffer_used = file.buffer_pos = 0;
+  file.host_eof = false;
+  file.mode = mode;
+  file.may_wait = mode == Mode::kOutput && regular;
+  file.position = position;
+}
+
+// Resolves the file's name for an open; false (with the failure left) when it fails.
+bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* path) {
+  return internal::ResolveForService(file.name, function, verb, path) == 0;
+}
+
+// Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end,
+// which *end receives.
+int PositionForAppend(HostHandle handle, std::uint64_t* end) {
+  std::uint64_t size = 0;
+  if (const int code = Host().file_size(handle, &size); code != 0) return code;
+  const std::uint64_t tail = std::min<std::uint64_t>(size, kTextBufferSize);
+  if (tail > 0) {
+    char block[kTextBufferSize];
+    if (const int code = Host().seek(handle, size - tail); code != 0) return code;
+    std::size_t got = 0;
+    if (const int code = Host().read(handle, block, static_cast<std::size_t>(tail), &got);
+        code != 0) {
+      return code;
+    }
+    const char* stop = std::find(block, block + got, kCtrlZ);
+    if (stop != block + got) {
+      size = size - tail + static_cast<std::uint64_t>(stop - block);
+      if (const int code = Host().truncate(handle, size); code != 0) return code;
+    }
+  }
+  *end = size;
+  return Host().seek(handle, size);
+}
+
+// What each way of opening a text file asks of the named entry.
+struct OpenRule {
+  int function;
+  std::string_view verb;
+  Mode mode;
+  HostOpenMode host_mode;
+  bool must_exist;        // a missing file is 2; otherwise it is created
+  bool refuse_read_only;  // read-only files are 5, for every user
+  bool to_end;            // positioned for appending (after the Ctrl-Z cut)
+};
+
+constexpr OpenRule kRewrite{
+    internal::kFnCreate, "creating", Mode::kOutput, HostOpenMode::kCreate, false, true, false};
+constexpr OpenRule kReset{
+    internal::kFnOpen, "opening", Mode::kInput, HostOpenMode::kRead, true, false, false};
+constexpr OpenRule kCreateNew{internal::kFnCreateNew,
+                              "creating",
+                              Mode::kOutput,
+                              HostOpenMode::kCreateNew,
+                              false,
+                              true,
+                              false};
+constexpr OpenRule kAppend{
+    internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};
+
+void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path);
+
+void OpenText(TextFile& file, const OpenRule& rule) {
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  if (file.name.empty()) {
+    internal::EnterService();
+    return OpenConsole(file, rule.mode);
+  }
+  ResolvedPath path;
+  if (!Resolve(file, rule.function, rule.verb, &path)) return;
+  OpenResolved(file, rule, path);
+}
+
+// The open of the entry that the file's name resolved to.
+void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path) {
+  const bool create_new = rule.host_mode == HostOpenMode::kCreateNew;
+  if (create_new && (path.exists || path.device != Device::kNone)) {
+    return Fail(file, kAccessDenied, rule.function, rule.verb);
+  }
+  if (OpenDevice(file, path, rule.mode)) return;
+  if (rule.must_exist && !path.exists) {
+    return Fail(file, kFileNotFound, rule.function, rule.verb);
+  }
+  if (path.exists && (path.stat.is_dir || (rule.refuse_read_only && path.stat.read_only))) {
+    return Fail(file, kAccessDenied, rule.function, rule.verb);
+  }
+  HostHandle handle = -1;
+  int code = Host().open(path.host_path, rule.host_mode, &handle);
+  if (internal::AfterHostCall(code, rule.function, rule.verb, file.name) != 0) return;
+  std::uint64_t position = 0;
+  if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle, &position);
+  if (code != 0) {
+    const char* reason = internal::HostWords(code);
+    Host().close(handle);
+    return RecordFailure(code, rule.function, rule.verb, file.name, reason);
+  }
+  // A file that did not exist is created regular.
+  OpenDisk(file, handle, rule.mode, !path.exists || path.stat.is_regular, position);
+  if (rule.mode == Mode::kOutput) internal::FollowOpened(handle, path);
+  if (rule.mode == Mode::kInput && path.stat.is_regular) internal::TakeReadAhead(file);
+}
+
+// One output statement; `check` is that of a checked line, null for any other.
+void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
+  if (internal::WaitsFor(file)) {
+    internal::EnterServiceKeepingWaits();
+  } else {
+    internal::EnterService();
+  }
+  if (PendingIOCode() != 0) return;
+  if (file.mode != Mode::kOutput) {
+    return Fail(file, kFileNotOpenForOutput, internal::kFnWrite, "writing to");
+  }
+  if (file.kind == Kind::kNull) return;
+  if (file.kind == Kind::kConsoleOut) {
+    // Console output is shown at the end of each statement: one host write for it.
+    if (text.empty()) return;
+    const int code = Host().write(file.handle, text.data(), text.size());
+    internal::AfterHostCall(code, internal::kFnWrite, "writing to", file.name);
+    return;
+  }
+  while (!text.empty()) {
+    const std::size_t room = file.buffer.size() - file.buffer_used;
+    const std::size_t take = std::min(room, text.size());
+    std::copy_n(text.data(), take, file.buffer.data() + file.buffer_used);
+    file.buffer_used += take;
+    text.remove_prefix(take);
+    if (file.buffer_used == file.buffer.size() && !EmitFullBuffer(file, check)) return;
+  }
+}
+
+void WriteLineStatement(TextFile& file, std::string_view text, const Check* check) {
+  if (file.kind == Kind::kConsoleOut && file.mode == Mode::kOutput) {
+    std::string line;
+    line.reserve(text.size() + 2);
+    line.append(text).append("\r\n");
+    return WriteStatement(file, line, check);
+  }
+  WriteStatement(file, text, check);
+  if (PendingIOCode() == 0) WriteStatement(file, "\r\n", check);
+}
+
+}  // namespace
+
+namespace internal {
+
+bool FlushBuffer(TextFile& file) {
+  if (file.buffer_used == 0) return true;
+  const std::size_t used = file.buffer_used;
+  file.buffer_used = 0;
+  if (file.kind == Kind::kNull) return true;
+  const int code = Host().write(file.handle, file.buffer.data(), used);
+  if (code != 0) {
+    file.may_wait = false;
+  } else {
+    file.position += used;
+  }
+  return AfterHostCall(code, kFnWrite, "writing to", file.name) == 0;
+}
+
+}  // namespace internal
+
+TextFile& Output() { return g_output; }
+
+void AssignFile(TextFile& file, std::string_view name) {
+  internal::WriteWaitingBuffers();
+  internal::DropReadAhead(file);
+  file = TextFile();
+  file.name = Cut(name, kMaxFileName);
+}
+
+void RewriteFile(TextFile& file) { OpenText(file, kRewrite); }
+
+void ResetFile(TextFile& file) { OpenText(file, kReset); }
+
+void ResetFile(TextFile& file, const FoundFile& found) {
+  if (found.host_path.empty() || file.name.empty()) return OpenText(file, kReset);
+  if (file.mode != Mode::kClosed) CloseFile(file);
+  internal::EnterService();
+  ResolvedPath path;
+  path.exists = true;
+  path.host_path = found.host_path;
+  path.stat.is_regular = found.regular;
+  OpenResolved(file, kReset, path);
+}
+
+void AppendFile(TextFile& file) { OpenText(file, kAppend); }
+
+void CreateNewFile(TextFile& file) { OpenText(file, kCreateNew); }
+
+void WriteText(TextFile& file, std::string_view text) { WriteStatement(file, text, nullptr); }
+
+void WriteLine(TextFile& file, std::string_view text) { WriteLineStatement(file, text, nullptr); }
+
+void WriteLineChecked(TextFile& file, std::string_view text, std::string_view what,
+                      SourceLine where) {
+  const Check check{what, where};
+  WriteLineStatement(file, text, &check);
+  CheckIO(what, where);
+}
+
+void CloseFile(TextFile& file) {
+  internal::EnterService();
+  if (file.mode == Mode::kClosed) {
+    return Fail(file, kFileNotOpen, internal::kFnClose, "closing");
+  }
+  if (file.mode == Mode::kOutput) internal::FlushBuffer(file);
+  const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
+  if (file.kind == Kind::kDisk) {
+    internal::FollowClosing(file.handle);
+    const int code = Host().close(file.handle);
+    if (code != 0) internal::RecordHostFailure(code, internal::kFnClose, "closing", file.name);
+  }
+  if (!standard) file.handle = -1;
+  internal::DropReadAhead(file);
+  file.mode = Mode::kClosed;
+  file.buffer_used = file.buffer_pos = 0;
+}
+
+void EraseFile(TextFile& file) {
+  if (file.name.empty()) {
+    internal::EnterService();
+    return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
+  }
+  ResolvedPath path;
+  if (!Resolve(file, internal::kFnDelete, "deleting", &path)) return;
+  if (path.device != Device::kNone) {
+    return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
+  }
+  if (!path.exists) return Fail(file, kFileNotFound, internal::kFnDelete, "deleting");
+  // Only a regular file is deleted: a device, FIFO or socket under any name is refused
+  // as NUL is, since removing it would take it from every other program.
+  if (!path.stat.is_regular || path.stat.read_only) {
+    return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
+  }
+  const int code = Host().remove(path.host_path);
+  if (code == 0) internal::FollowErased(path);
+  internal::AfterHostCall(code, internal::kFnDelete, "deleting", file.name);
+}
+
+void SyncFile(TextFile& file) {
+  internal::EnterService();
+  if (file.mode != Mode::kOutput) {
+    return Fail(file, kFileNotOpenForOutput, internal::kFnCommit, "writing to");
+  }
+  if (!internal::FlushBuffer(file) || file.kind != Kind::kDisk) return;
+  if (const int code = Host().sync(file.handle); code != 0) {
+    internal::RecordHostFailure(code, internal::kFnCommit, "writing to", file.name);
+  }
+}
+
+}  // namespace dos
