@@ -9,7 +9,6 @@
 #include "dos/host_names.h"
 // The one way out of the standard error, for the version's lines, which go out as they
 // are, without the "look_cat: " of every other line.
-#include "dos/internal.h"
 #include "inistore/ini_store.h"
 
 namespace listing {
@@ -32,10 +31,10 @@ constexpr std::string_view kLicenceLines[] = {
 #endif
 
 void WriteVersion() {
-  dos::internal::WriteDiagnostic(kVersionLine);
-  dos::internal::WriteDiagnostic("Copyright (c) 2026 the look_cat authors");
-  for (std::string_view line : kLicenceLines) dos::internal::WriteDiagnostic(line);
-  dos::internal::WriteDiagnostic("There is NO WARRANTY, to the extent permitted by law.");
+  dos::VersionLine(kVersionLine);
+  dos::VersionLine("Copyright (c) 2026 the look_cat authors");
+  for (std::string_view line : kLicenceLines) dos::VersionLine(line);
+  dos::VersionLine("There is NO WARRANTY, to the extent permitted by law.");
 }
 
 void WriteUsage() {

@@ -22,7 +22,7 @@ class RunWarningsHostTest : public dos::testing::ScratchDirTest {
   void SetUp() override {
     ScratchDirTest::SetUp();
     g_lines.clear();
-    dos::Host().diagnostic = [](std::string_view line) { g_lines.emplace_back(line); };
+    host::Host().diagnostic = [](std::string_view line) { g_lines.emplace_back(line); };
     inistore::ResetIniStore();
     listing::Run() = RunState{};
   }
@@ -39,9 +39,9 @@ TEST_F(RunWarningsHostTest, ACatalogTheHostCannotReadIsNamedWithTheReason) {
   dos::testing::WriteBytes("locked/a.txt", "a");
   dos::testing::WriteBytes(
       "look_cat.ini", "[common]\r\nscreen=0\r\n[DIR1]\r\nCatalog=locked\r\nOutput=out.txt\r\n");
-  dos::Host().list_names = [](const std::string& path, dos::HostNames* out) {
+  host::Host().list_names = [](const std::string& path, host::HostNames* out) {
     if (path.ends_with("/locked")) return dos::kAccessDenied;
-    return dos::DefaultHostCalls().list_names(path, out);
+    return host::DefaultHostCalls().list_names(path, out);
   };
   RunState& run = listing::Run();
   run.ConfigBase = "look_cat";

@@ -99,7 +99,7 @@ std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t siz
 // buffer keeps its start.
 void WriteDiagnostic(std::string_view line) {
   char shown[8192];
-  Host().diagnostic({shown, EscapeControlBytes(line, shown, sizeof shown)});
+  host::Host().diagnostic({shown, EscapeControlBytes(line, shown, sizeof shown)});
 }
 
 }  // namespace internal
@@ -107,6 +107,8 @@ void WriteDiagnostic(std::string_view line) {
 void Note(std::string_view text) { Line({}, text); }
 
 void Warn(std::string_view text) { Line(internal::kWarningWord, text); }
+
+void VersionLine(std::string_view text) { internal::WriteDiagnostic(text); }
 
 std::string HostPathOf(std::string_view dos_path) {
   ResolvedPath resolved;
@@ -116,14 +118,14 @@ std::string HostPathOf(std::string_view dos_path) {
   std::string path = resolved.host_path;
   std::string name;
   if (resolved.exists && HostNameOf(dos_path, &name) == 0) {
-    path = JoinHostPath(resolved.host_dir, name);
+    path = host::JoinHostPath(resolved.host_dir, name);
   }
   return ShownHostPath(path);
 }
 
 std::string HostCurrentDir() {
   std::string dir;
-  if (Host().current_dir_host(&dir) != 0) dir.clear();
+  if (host::Host().current_dir_host(&dir) != 0) dir.clear();
   return dir;
 }
 

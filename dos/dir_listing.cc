@@ -18,7 +18,7 @@ namespace {
 using StatJob = StatRun::Job;
 
 // Drops the entries marked in `drop`, keeping the others' order and their names packed.
-void Compact(HostNames* names, const std::vector<std::uint8_t>& drop) {
+void Compact(host::HostNames* names, const std::vector<std::uint8_t>& drop) {
   std::size_t kept = 0;
   std::size_t to = 0;
   for (std::size_t i = 0; i < names->size(); ++i) {
@@ -40,7 +40,7 @@ void Compact(HostNames* names, const std::vector<std::uint8_t>& drop) {
 }  // namespace
 
 OpenNames::~OpenNames() {
-  if (names.dir != -1) Host().close(names.dir);
+  if (names.dir != -1) host::Host().close(names.dir);
 }
 
 namespace {
@@ -77,10 +77,10 @@ void StartParts(Stream& stream, bool reading, unsigned threads) {
   Launch(std::move(job), threads, stream.run);
 }
 
-// HostNames::take of the folder read: the entries become a part, those that cannot match
+// host::HostNames::take of the folder read: the entries become a part, those that cannot match
 // marked as not to be examined. An entry whose kind only a stat tells is always examined:
 // one that turns out to be no entry is left out of the listing.
-void TakePart(HostNames& part, void* context) {
+void TakePart(host::HostNames& part, void* context) {
   Stream& stream = *static_cast<Stream*>(context);
   auto taken = std::make_unique<NamesPart>();
   taken->names.path = part.path;
@@ -98,7 +98,7 @@ void TakePart(HostNames& part, void* context) {
   taken->attrs.resize(count);
   taken->sizes.resize(count);
   for (std::size_t j = 0; j < count; ++j) {
-    const bool examined = taken->names.kind[j] == HostEntryKind::kUnknown ||
+    const bool examined = taken->names.kind[j] == host::HostEntryKind::kUnknown ||
                           stream.may_match(taken->names, j, stream.context);
     taken->attrs[j] = examined ? 0 : kNotExamined;
   }
@@ -108,13 +108,13 @@ void TakePart(HostNames& part, void* context) {
   if (stream.run->job != nullptr) {
     Publish(*stream.run->job, stream.total, false);
   } else if (stream.total >= kStreamFrom) {
-    StartParts(stream, true, std::min({std::max(1u, Host().processors()), kMaxThreads}));
+    StartParts(stream, true, std::min({std::max(1u, host::Host().processors()), kMaxThreads}));
   }
 }
 
 // The parts joined into one listing, each part's memory going as it is copied; the
 // entries of unknown kind that are no entry are left out.
-void JoinParts(Stream& stream, HostNames* names, std::vector<std::uint8_t>* attrs,
+void JoinParts(Stream& stream, host::HostNames* names, std::vector<std::uint8_t>* attrs,
                std::vector<std::uint64_t>* sizes) {
   std::size_t bytes = 0;
   for (const auto& part : stream.parts) bytes += part->names.bytes.size();
@@ -125,15 +125,15 @@ void JoinParts(Stream& stream, HostNames* names, std::vector<std::uint8_t>* attr
   attrs->reserve(stream.total);
   sizes->reserve(stream.total);
   for (auto& part : stream.parts) {
-    const HostNames& from = part->names;
+    const host::HostNames& from = part->names;
     for (std::size_t j = 0; j < from.size(); ++j) {
       const std::uint8_t attr = part->attrs[j];
-      HostEntryKind kind = from.kind[j];
-      if (kind == HostEntryKind::kUnknown) {
+      host::HostEntryKind kind = from.kind[j];
+      if (kind == host::HostEntryKind::kUnknown) {
         if (attr == kGoneEntry) continue;
-        kind = (attr & kAttrDirectory) != 0 ? HostEntryKind::kDirectory
-               : (attr & kAttrArchive) != 0 ? HostEntryKind::kRegular
-                                            : HostEntryKind::kOther;
+        kind = (attr & kAttrDirectory) != 0 ? host::HostEntryKind::kDirectory
+               : (attr & kAttrArchive) != 0 ? host::HostEntryKind::kRegular
+                                            : host::HostEntryKind::kOther;
       }
       names->add(from.name(j), kind);
       attrs->push_back(attr);
@@ -145,7 +145,7 @@ void JoinParts(Stream& stream, HostNames* names, std::vector<std::uint8_t>* attr
 
 }  // namespace
 
-int ReadExamined(const std::string& path, Examination* examination, HostNames* names) {
+int ReadExamined(const std::string& path, Examination* examination, host::HostNames* names) {
   std::vector<std::uint8_t>* attrs = &examination->attrs;
   std::vector<std::uint64_t>* sizes = &examination->sizes;
   attrs->clear();
@@ -155,7 +155,7 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
   Stream stream{examination->may_match, examination->context, {}, 0, &run};
   names->take = TakePart;
   names->take_context = &stream;
-  const int listed = Host().list_names(path, names);
+  const int listed = host::Host().list_names(path, names);
   names->take = nullptr;
   names->take_context = nullptr;
   if (listed != 0) {
@@ -167,7 +167,7 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
   if (stream.parts.empty() && !names->stat.empty()) return internal::AfterHostCall(0);
   names->stat.clear();
   if (names->size() != 0) {
-    HostNames last;
+    host::HostNames last;
     last.path = names->path;
     last.dir = names->dir;
     std::swap(last.bytes, names->bytes);
@@ -184,8 +184,8 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
   }
   // The names stay as read unless an entry of unknown kind may be none.
   const bool unknown = std::any_of(stream.parts.begin(), stream.parts.end(), [](const auto& part) {
-    return std::find(part->names.kind.begin(), part->names.kind.end(), HostEntryKind::kUnknown) !=
-           part->names.kind.end();
+    return std::find(part->names.kind.begin(), part->names.kind.end(),
+                     host::HostEntryKind::kUnknown) != part->names.kind.end();
   });
   if (examination->meanwhile != nullptr && !unknown) {
     PartNames view;
@@ -214,17 +214,19 @@ int ReadExamined(const std::string& path, Examination* examination, HostNames* n
   return 0;
 }
 
-int ReadNames(const std::string& path, HostNames* names) {
-  if (const int listed = internal::AfterHostCall(Host().list_names(path, names)); listed != 0) {
+int ReadNames(const std::string& path, host::HostNames* names) {
+  if (const int listed = internal::AfterHostCall(host::Host().list_names(path, names));
+      listed != 0) {
     return listed;
   }
   if (!names->stat.empty()) return 0;
   std::vector<std::uint32_t> unknown;
   for (std::size_t i = 0; i < names->size(); ++i) {
-    if (names->kind[i] == HostEntryKind::kUnknown) unknown.push_back(static_cast<std::uint32_t>(i));
+    if (names->kind[i] == host::HostEntryKind::kUnknown)
+      unknown.push_back(static_cast<std::uint32_t>(i));
   }
   if (unknown.empty()) return 0;
-  std::vector<HostStat> stats;
+  std::vector<host::HostStat> stats;
   std::vector<std::uint8_t> gone;
   if (const int code = StatEntries(*names, unknown, StatThreads(unknown.size()), &stats, &gone);
       code != 0) {
@@ -235,7 +237,7 @@ int ReadNames(const std::string& path, HostNames* names) {
   for (std::size_t k = 0; k < unknown.size(); ++k) {
     drop[unknown[k]] = gone[k];
     any_gone = any_gone || gone[k] != 0;
-    if (gone[k] == 0) names->kind[unknown[k]] = KindOf(stats[k]);
+    if (gone[k] == 0) names->kind[unknown[k]] = host::KindOf(stats[k]);
   }
   // Where every entry has been examined (a file system that gives no kinds), what its stat
   // said is kept: the search does not examine it a second time.

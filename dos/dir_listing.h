@@ -13,7 +13,7 @@ namespace dos {
 
 // A listing whose directory is closed when it goes.
 struct OpenNames {
-  HostNames names;
+  host::HostNames names;
   OpenNames() = default;
   OpenNames(const OpenNames&) = delete;
   OpenNames& operator=(const OpenNames&) = delete;
@@ -25,10 +25,10 @@ struct OpenNames {
 // nowhere) left out. When every entry had to be examined, their stats are kept in
 // names->stat, as from a host that gives them with the names. Returns 0 or the listing's
 // code; ends the run on Ctrl-C.
-int ReadNames(const std::string& path, HostNames* names);
+int ReadNames(const std::string& path, host::HostNames* names);
 
 // Whether entry i of `names` can match a search, by what its directory entry tells.
-using MayMatch = bool (*)(const HostNames& names, std::size_t i, const void* context);
+using MayMatch = bool (*)(const host::HostNames& names, std::size_t i, const void* context);
 
 struct PartNames;
 
@@ -54,7 +54,7 @@ struct Examination {
 // code (a failure to read the folder, or the first failing entry in order). A host that
 // gives the stats with the names leaves them in names->stat, and attrs and sizes empty.
 // Ends the run on Ctrl-C, once every thread has ended.
-int ReadExamined(const std::string& path, Examination* examination, HostNames* names);
+int ReadExamined(const std::string& path, Examination* examination, host::HostNames* names);
 
 // How many threads to stat `count` entries on: one for a small folder, never more than the
 // processors the process may run on nor 8.
@@ -70,7 +70,7 @@ struct StatRun {
   struct Job;
   std::vector<std::uint8_t> attrs;
   std::vector<std::uint64_t> sizes;
-  std::vector<HostStat> stats;  // the whole stats, for StatEntries only
+  std::vector<host::HostStat> stats;  // the whole stats, for StatEntries only
   std::unique_ptr<Job> job;
 
   StatRun();
@@ -80,7 +80,7 @@ struct StatRun {
 };
 
 // The attributes of an entry as a search sees them.
-std::uint8_t AttributesOf(const HostStat& stat);
+std::uint8_t AttributesOf(const host::HostStat& stat);
 // In StatRun::attrs: the entry went away, or is a link that leads nowhere.
 constexpr std::uint8_t kGoneEntry = 0xFF;
 // In ReadExamined's attrs: the entry cannot match, and was not examined.
@@ -88,10 +88,10 @@ constexpr std::uint8_t kNotExamined = 0xFE;
 
 // Starts `threads` - 1 threads on the work; FinishStats must follow. Memory running out on
 // the calling thread before FinishStats ends the run with 203 only after the threads end.
-void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
-                StatRun* run);
+void StartStats(const host::HostNames& names, const std::vector<std::uint32_t>& which,
+                unsigned threads, StatRun* run);
 // The same for every entry of `names`, in order (which[k] is k).
-void StartStats(const HostNames& names, unsigned threads, StatRun* run);
+void StartStats(const host::HostNames& names, unsigned threads, StatRun* run);
 // The calling thread takes its share, then waits for the others. Returns 0 or the code of
 // the first failing entry in the order of `which`, whatever the number of threads; the
 // stats are then incomplete. Every thread has ended when it returns; then a recorded
@@ -100,7 +100,8 @@ int FinishStats(StatRun* run);
 
 // StartStats and FinishStats with nothing in between, keeping the whole stats: stats[k],
 // and gone[k] 1 for an entry that is no entry.
-int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
-                std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone);
+int StatEntries(const host::HostNames& names, const std::vector<std::uint32_t>& which,
+                unsigned threads, std::vector<host::HostStat>* stats,
+                std::vector<std::uint8_t>* gone);
 
 }  // namespace dos

@@ -20,10 +20,10 @@ namespace {
 using testing::WriteBytes;
 
 // A listing of `count` names made in memory; the stats come from the injected stat_at.
-HostNames MadeUpNames(std::size_t count) {
-  HostNames names;
+host::HostNames MadeUpNames(std::size_t count) {
+  host::HostNames names;
   for (std::size_t i = 0; i < count; ++i) {
-    names.add("n" + std::to_string(i), HostEntryKind::kRegular);
+    names.add("n" + std::to_string(i), host::HostEntryKind::kRegular);
   }
   return names;
 }
@@ -34,7 +34,7 @@ std::vector<std::uint32_t> All(std::size_t count) {
   return which;
 }
 
-std::size_t IndexOf(const HostNames& names, std::size_t i) {
+std::size_t IndexOf(const host::HostNames& names, std::size_t i) {
   return static_cast<std::size_t>(std::atoi(names.c_name(i) + 1));
 }
 
@@ -49,7 +49,7 @@ struct Faults {
 };
 Faults g_faults;
 
-int FaultyStat(const HostNames& names, std::size_t i, HostStat* out) {
+int FaultyStat(const host::HostNames& names, std::size_t i, host::HostStat* out) {
   const std::size_t n = IndexOf(names, i);
   if (g_faults.first_code != 0 && n == g_faults.first) return g_faults.first_code;
   if (g_faults.second_code != 0 && n == g_faults.second) return g_faults.second_code;
@@ -65,7 +65,7 @@ class StatEntriesTest : public testing::ScratchDirTest {};
 // could not be started: the first failing entry in order decides.
 TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
   constexpr std::size_t kCount = 20000;
-  const HostNames names = MadeUpNames(kCount);
+  const host::HostNames names = MadeUpNames(kCount);
   const std::vector<std::uint32_t> which = All(kCount);
   const Faults cases[] = {
       {},
@@ -74,18 +74,18 @@ TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
       {15000, kHeapOverflow, 300, kAccessDenied, kAccessDenied},
       {300, kReadFault, 15000, kHeapOverflow, kReadFault},
   };
-  Host().stat_at = FaultyStat;
+  host::Host().stat_at = FaultyStat;
   for (const Faults& c : cases) {
     g_faults = c;
-    std::vector<HostStat> one_stats;
+    std::vector<host::HostStat> one_stats;
     std::vector<std::uint8_t> one_gone;
     const int one = StatEntries(names, which, 1, &one_stats, &one_gone);
     EXPECT_EQ(one, c.expected);
     for (const bool starts : {true, false}) {
-      Host().start_thread =
-          starts ? DefaultHostCalls().start_thread
+      host::Host().start_thread =
+          starts ? host::DefaultHostCalls().start_thread
                  : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
-      std::vector<HostStat> stats;
+      std::vector<host::HostStat> stats;
       std::vector<std::uint8_t> gone;
       EXPECT_EQ(StatEntries(names, which, 8, &stats, &gone), one) << c.first << " " << starts;
       if (one != 0) continue;
@@ -103,13 +103,13 @@ TEST_F(StatEntriesTest, SameOutcomeOnAnyNumberOfThreads) {
 // reading fails after `fail_after` entries when `read_code` is set.
 struct MadeUpFolder {
   std::size_t count = 0;
-  HostEntryKind kind = HostEntryKind::kRegular;
+  host::HostEntryKind kind = host::HostEntryKind::kRegular;
   std::size_t fail_after = 0;
   int read_code = 0;
 };
 MadeUpFolder g_folder;
 
-int ListMadeUp(const std::string& path, HostNames* out) {
+int ListMadeUp(const std::string& path, host::HostNames* out) {
   out->path = path;
   out->clear();
   for (std::size_t i = 0; i < g_folder.count; ++i) {
@@ -123,10 +123,10 @@ int ListMadeUp(const std::string& path, HostNames* out) {
   return 0;
 }
 
-bool EvenOnly(const HostNames& names, std::size_t i, const void*) {
+bool EvenOnly(const host::HostNames& names, std::size_t i, const void*) {
   return IndexOf(names, i) % 2 == 0;
 }
-bool Any(const HostNames&, std::size_t, const void*) { return true; }
+bool Any(const host::HostNames&, std::size_t, const void*) { return true; }
 
 // A folder examined while it is read gives what reading it first and examining it on one
 // thread gives: the first failing entry in order decides, a failure to read it fails the
@@ -144,22 +144,22 @@ TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
       {{20000}, {19999, kReadFault, 0, 0, kReadFault}, Any},
       // Not examined, so not failing.
       {{20000}, {301, kReadFault, 0, 0, 0}, EvenOnly},
-      {{20000, HostEntryKind::kRegular, 12000, kReadFault}, {}, Any},
-      {{20000, HostEntryKind::kRegular, 12000, kPathNotFound}, {7, kAccessDenied}, Any},
-      {{20000, HostEntryKind::kUnknown}, {}, EvenOnly},
-      {{500, HostEntryKind::kUnknown}, {}, Any},
+      {{20000, host::HostEntryKind::kRegular, 12000, kReadFault}, {}, Any},
+      {{20000, host::HostEntryKind::kRegular, 12000, kPathNotFound}, {7, kAccessDenied}, Any},
+      {{20000, host::HostEntryKind::kUnknown}, {}, EvenOnly},
+      {{500, host::HostEntryKind::kUnknown}, {}, Any},
       {{500}, {499, kAccessDenied, 0, 0, kAccessDenied}, Any},
   };
-  Host().list_names = ListMadeUp;
-  Host().stat_at = FaultyStat;
+  host::Host().list_names = ListMadeUp;
+  host::Host().stat_at = FaultyStat;
   for (const auto& c : cases) {
     g_folder = c.folder;
     g_faults = c.faults;
     const int expected = c.folder.read_code != 0 ? c.folder.read_code : c.faults.expected;
     for (const bool starts : {true, false}) {
       for (const bool meanwhile : {false, true}) {
-        Host().start_thread =
-            starts ? DefaultHostCalls().start_thread
+        host::Host().start_thread =
+            starts ? host::DefaultHostCalls().start_thread
                    : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
         std::vector<std::string> named;
         Examination examination;
@@ -172,11 +172,11 @@ TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
           };
           examination.meanwhile_context = &named;
         }
-        HostNames names;
+        host::HostNames names;
         ASSERT_EQ(ReadExamined("made-up", &examination, &names), expected)
             << c.folder.count << " " << c.faults.first << " " << starts << meanwhile;
         if (expected != 0) continue;
-        const bool unknown = c.folder.kind == HostEntryKind::kUnknown;
+        const bool unknown = c.folder.kind == host::HostEntryKind::kUnknown;
         // The names are given meanwhile where they stay as read, and then only there.
         ASSERT_EQ(examination.named, meanwhile && !unknown);
         if (examination.named) {
@@ -220,9 +220,9 @@ TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
 #if GTEST_HAS_DEATH_TEST
 std::atomic<int> g_in_flight{0};
 
-int SlowCountedStat(const HostNames& names, std::size_t i, HostStat* out) {
+int SlowCountedStat(const host::HostNames& names, std::size_t i, host::HostStat* out) {
   ++g_in_flight;
-  if (IndexOf(names, i) == 3000) RecordCtrlBreak();
+  if (IndexOf(names, i) == 3000) host::RecordCtrlBreak();
   const int code = FaultyStat(names, i, out);
   --g_in_flight;
   return code;
@@ -233,20 +233,20 @@ int SlowCountedStat(const HostNames& names, std::size_t i, HostStat* out) {
 // with run-time error 203, decided by the calling thread.
 TEST_F(StatEntriesTest, CtrlCAndMemoryEndTheRunOnlyAfterTheThreads) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const HostNames names = MadeUpNames(50000);
+  const host::HostNames names = MadeUpNames(50000);
   const std::vector<std::uint32_t> which = All(names.size());
   auto run = [&](bool ctrl_c) {
     g_faults = {};
-    Host().stat_at = SlowCountedStat;
-    Host().exit_process = [](int status) { std::_Exit(g_in_flight == 0 ? status : 99); };
+    host::Host().stat_at = SlowCountedStat;
+    host::Host().exit_process = [](int status) { std::_Exit(g_in_flight == 0 ? status : 99); };
     if (!ctrl_c) {
       static std::atomic<int> calls{0};
-      Host().start_thread = [](std::thread* out, void (*body)(void*), void* arg) {
-        return ++calls > 2 ? kHeapOverflow : DefaultHostCalls().start_thread(out, body, arg);
+      host::Host().start_thread = [](std::thread* out, void (*body)(void*), void* arg) {
+        return ++calls > 2 ? kHeapOverflow : host::DefaultHostCalls().start_thread(out, body, arg);
       };
-      Host().stat_at = FaultyStat;
+      host::Host().stat_at = FaultyStat;
     }
-    std::vector<HostStat> stats;
+    std::vector<host::HostStat> stats;
     std::vector<std::uint8_t> gone;
     StatEntries(names, which, 8, &stats, &gone);
     std::_Exit(1);
@@ -264,7 +264,7 @@ class ThreadedSearchTest : public testing::ScratchDirTest {
     bool with_stats = false;
     {
       OpenNames probe;
-      ASSERT_EQ(Host().list_names(dir().string(), &probe.names), 0);
+      ASSERT_EQ(host::Host().list_names(dir().string(), &probe.names), 0);
       with_stats = !probe.names.stat.empty();
     }
     std::filesystem::remove("probe");
@@ -334,28 +334,28 @@ TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
       {"sub", kAttrDirectory},
   };
   for (const auto& c : cases) {
-    Host() = DefaultHostCalls();
+    host::Host() = host::DefaultHostCalls();
     const std::vector<std::string> known = Listed(c.pattern, c.attr);
     // The kinds are forgotten in every part the listing hands over, and in what is left.
-    Host().list_names = [](const std::string& path, HostNames* out) {
-      static void (*take)(HostNames&, void*);
+    host::Host().list_names = [](const std::string& path, host::HostNames* out) {
+      static void (*take)(host::HostNames&, void*);
       static void* context;
       take = out->take;
       context = out->take_context;
       if (take != nullptr) {
-        out->take = [](HostNames& part, void*) {
-          std::fill(part.kind.begin(), part.kind.end(), HostEntryKind::kUnknown);
+        out->take = [](host::HostNames& part, void*) {
+          std::fill(part.kind.begin(), part.kind.end(), host::HostEntryKind::kUnknown);
           take(part, context);
         };
       }
-      const int code = DefaultHostCalls().list_names(path, out);
+      const int code = host::DefaultHostCalls().list_names(path, out);
       out->take = take;
-      std::fill(out->kind.begin(), out->kind.end(), HostEntryKind::kUnknown);
+      std::fill(out->kind.begin(), out->kind.end(), host::HostEntryKind::kUnknown);
       return code;
     };
-    Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+    host::Host().stat_at = [](const host::HostNames& names, std::size_t i, host::HostStat* out) {
       ++g_stat_calls;
-      return DefaultHostCalls().stat_at(names, i, out);
+      return host::DefaultHostCalls().stat_at(names, i, out);
     };
     g_stat_calls = 0;
     EXPECT_EQ(Listed(c.pattern, c.attr), known) << c.pattern;
@@ -370,15 +370,15 @@ TEST_F(ThreadedSearchTest, EntriesOfUnknownKindAreExaminedOnce) {
 TEST_F(ThreadedSearchTest, FolderChangingWhileItIsRead) {
   constexpr std::size_t kCount = 12000;
   MakeFolder(kCount);
-  Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+  host::Host().stat_at = [](const host::HostNames& names, std::size_t i, host::HostStat* out) {
     std::error_code ignored;
     const std::string name = "new" + std::to_string(i);
     WriteBytes(name, "new");
     if (i % 3 == 0) std::filesystem::remove(names.c_name((i * 7919) % names.size()), ignored);
-    return DefaultHostCalls().stat_at(names, i, out);
+    return host::DefaultHostCalls().stat_at(names, i, out);
   };
   const std::vector<std::string> listed = Listed("*.*", kAttrArchive);
-  Host() = DefaultHostCalls();
+  host::Host() = host::DefaultHostCalls();
   std::set<std::string> seen;
   std::vector<std::string_view> all(host_names_.begin(), host_names_.end());
   all.emplace_back("sub");

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/codes.h"
 #include "dos/source_line.h"
 #include "dos/texts.h"
-#include "host/host_codes.h"
 
 namespace dos {
 
@@ -79,7 +79,7 @@ void SetExitHook(ExitHook hook);
 void SetEndNote(std::string_view warning);
 void ClearEndNote();
 
-// Whether the termination sequence has begun is Terminating() of host/host.h, where the
+// Whether the termination sequence has begun is host::Terminating() of host/host.h, where the
 // backends read it too.
 
 // ---- The standard error --------------------------------------------------------------
@@ -92,6 +92,9 @@ void ClearEndNote();
 
 void Note(std::string_view text);
 void Warn(std::string_view text);
+// A line of the version text (--version), which the GNU form writes without the prefix.
+// Nothing else writes a line without it.
+void VersionLine(std::string_view text);
 
 // The host's names of DOS paths, for those lines, are dos/host_names.h.
 

@@ -418,7 +418,9 @@ std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_
   return dos_names;
 }
 
-void MakeDosNames(const HostNames& names, std::vector<DosName>* out) { BuildDosNames(names, out); }
+void MakeDosNames(const host::HostNames& names, std::vector<DosName>* out) {
+  BuildDosNames(names, out);
+}
 
 void MakeDosNames(const PartNames& names, std::vector<DosName>* out) { BuildDosNames(names, out); }
 

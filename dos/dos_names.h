@@ -39,12 +39,12 @@ inline std::string_view DosNameText(const DosName& name) {
 }
 
 // The same DOS names for the entries of a listing, packed: (*out)[i] is that of entry i.
-void MakeDosNames(const HostNames& names, std::vector<DosName>* out);
+void MakeDosNames(const host::HostNames& names, std::vector<DosName>* out);
 
 // The entries of several listings one after another, as of one folder read in parts:
 // entry i is entry i - first[k] of *parts[k], for the last k whose first[k] is at most i.
 struct PartNames {
-  std::vector<const HostNames*> parts;
+  std::vector<const host::HostNames*> parts;
   std::vector<std::size_t> first;
   std::size_t count = 0;
 

@@ -24,16 +24,16 @@ class FilesTest : public testing::ScratchDirTest {
 std::vector<std::size_t> g_writes;
 int g_fail_write_at = -1;
 int g_fail_code = 0;
-int RecordingWrite(HostHandle handle, const char* data, std::size_t size) {
+int RecordingWrite(host::HostHandle handle, const char* data, std::size_t size) {
   g_writes.push_back(size);
   if (static_cast<int>(g_writes.size()) == g_fail_write_at) return g_fail_code;
-  return DefaultHostCalls().write(handle, data, size);
+  return host::DefaultHostCalls().write(handle, data, size);
 }
 
 TEST_F(FilesTest, DiskOutputReachesTheHostIn128ByteBlocks) {
   g_writes.clear();
   g_fail_write_at = -1;
-  Host().write = RecordingWrite;
+  host::Host().write = RecordingWrite;
   TextFile file;
   AssignFile(file, "out.txt");
   RewriteFile(file);
@@ -51,7 +51,7 @@ TEST_F(FilesTest, FailedWriteLeavesItsCodeAndStopsLaterWrites) {
   g_writes.clear();
   g_fail_write_at = 1;
   g_fail_code = kDiskWriteError;
-  Host().write = RecordingWrite;
+  host::Host().write = RecordingWrite;
   TextFile file;
   AssignFile(file, "out.txt");
   RewriteFile(file);
@@ -142,8 +142,8 @@ TEST_F(FilesTest, OpeningFailuresGiveDosCodes) {
 TEST_F(FilesTest, OnlyRegularFilesAreDeleted) {
   WriteBytes("special", "");
   WriteBytes("plain.txt", "");
-  Host().stat = [](const std::string& path, HostStat* out) {
-    const int code = DefaultHostCalls().stat(path, out);
+  host::Host().stat = [](const std::string& path, host::HostStat* out) {
+    const int code = host::DefaultHostCalls().stat(path, out);
     if (code == 0 && path.ends_with("special")) {
       out->is_regular = false;
       out->system = true;
@@ -152,9 +152,9 @@ TEST_F(FilesTest, OnlyRegularFilesAreDeleted) {
   };
   static int removed;
   removed = 0;
-  Host().remove = [](const std::string& path) {
+  host::Host().remove = [](const std::string& path) {
     ++removed;
-    return DefaultHostCalls().remove(path);
+    return host::DefaultHostCalls().remove(path);
   };
   TextFile file;
   AssignFile(file, "special");
@@ -224,24 +224,24 @@ TEST_F(FilesTest, SyncWritesTheBuffer) {
 int g_failing_code = 0;
 int g_opened = 0;
 
-void FailSize(HostCalls& h) {
-  h.file_size = [](HostHandle, std::uint64_t*) { return g_failing_code; };
+void FailSize(host::HostCalls& h) {
+  h.file_size = [](host::HostHandle, std::uint64_t*) { return g_failing_code; };
 }
-void FailSeek(HostCalls& h) {
-  h.seek = [](HostHandle, std::uint64_t) { return g_failing_code; };
+void FailSeek(host::HostCalls& h) {
+  h.seek = [](host::HostHandle, std::uint64_t) { return g_failing_code; };
 }
-void FailRead(HostCalls& h) {
-  h.read = [](HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
+void FailRead(host::HostCalls& h) {
+  h.read = [](host::HostHandle, char*, std::size_t, std::size_t*) { return g_failing_code; };
 }
-void FailTruncate(HostCalls& h) {
-  h.truncate = [](HostHandle, std::uint64_t) { return g_failing_code; };
+void FailTruncate(host::HostCalls& h) {
+  h.truncate = [](host::HostHandle, std::uint64_t) { return g_failing_code; };
 }
 
 TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
   const std::string bytes = std::string(300, 'h') + "tail\x1A" + "junk";
   const struct {
     const char* label;
-    void (*fail)(HostCalls&);
+    void (*fail)(host::HostCalls&);
     bool when_appending;  // else when reading
   } cases[] = {
       {"size", FailSize, true},         {"seek", FailSeek, true},  {"read tail", FailRead, true},
@@ -252,14 +252,15 @@ TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
       WriteBytes("log.txt", bytes);
       g_failing_code = code;
       g_opened = 0;
-      c.fail(Host());
-      Host().open = [](const std::string& path, HostOpenMode mode, HostHandle* out) {
+      c.fail(host::Host());
+      host::Host().open = [](const std::string& path, host::HostOpenMode mode,
+                             host::HostHandle* out) {
         ++g_opened;
-        return DefaultHostCalls().open(path, mode, out);
+        return host::DefaultHostCalls().open(path, mode, out);
       };
-      Host().close = [](HostHandle handle) {
+      host::Host().close = [](host::HostHandle handle) {
         --g_opened;
-        return DefaultHostCalls().close(handle);
+        return host::DefaultHostCalls().close(handle);
       };
       TextFile file;
       AssignFile(file, "log.txt");
@@ -275,7 +276,7 @@ TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
       IOResult();
       EXPECT_EQ(g_opened, 0) << c.label;
       EXPECT_EQ(ReadBytes("log.txt"), bytes) << c.label;
-      Host() = DefaultHostCalls();
+      host::Host() = host::DefaultHostCalls();
     }
   }
 }
@@ -283,9 +284,9 @@ TEST_F(FilesTest, FailingReadSeekSizeAndTruncateLeaveTheirCode) {
 // A file whose bytes from g_bad_from on cannot be read: a read that would reach them fails.
 std::uint64_t g_read_offset = 0;
 std::uint64_t g_bad_from = 0;
-int ReadBeforeBadBytes(HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+int ReadBeforeBadBytes(host::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
   if (g_read_offset + size > g_bad_from) return kReadFault;
-  const int code = DefaultHostCalls().read(handle, data, size, got);
+  const int code = host::DefaultHostCalls().read(handle, data, size, got);
   g_read_offset += *got;
   return code;
 }
@@ -302,7 +303,7 @@ TEST_F(FilesTest, ReadFailuresComeWhereTheBufferMeetsThem) {
   } cases[] = {{0, 0, kReadFault},      {128, 128, kReadFault}, {300, 256, kReadFault},
                {1000, 896, kReadFault}, {1128, 1000, 0},        {70000, 1000, 0}};
   WriteBytes("in.txt", bytes);
-  Host().read = ReadBeforeBadBytes;
+  host::Host().read = ReadBeforeBadBytes;
   for (const auto& c : cases) {
     g_read_offset = 0;
     g_bad_from = c.bad_from;

@@ -17,10 +17,10 @@ struct FollowedState {
   bool active = false;
   std::uint64_t device = 0;  // the file followed
   std::uint64_t file_id = 0;
-  bool touched = false;   // this run wrote to it or erased it
-  FileIdentity left;      // as this run left it, once closed or erased
-  HostHandle open = -1;   // the handle this run writes it through, while open
-  std::string erased_at;  // the host path where this run erased it
+  bool touched = false;        // this run wrote to it or erased it
+  FileIdentity left;           // as this run left it, once closed or erased
+  host::HostHandle open = -1;  // the handle this run writes it through, while open
+  std::string erased_at;       // the host path where this run erased it
 };
 
 FollowedState g_followed;
@@ -34,9 +34,9 @@ FileIdentity Unknown() {
   return id;
 }
 
-FileIdentity OfHandle(HostHandle handle) {
-  HostStat stat;
-  if (Host().stat_open(handle, &stat) != 0) {
+FileIdentity OfHandle(host::HostHandle handle) {
+  host::HostStat stat;
+  if (host::Host().stat_open(handle, &stat) != 0) {
     internal::ForgetHostError();
     return Unknown();
   }
@@ -44,7 +44,7 @@ FileIdentity OfHandle(HostHandle handle) {
                       stat.modified, stat.changed, stat.links};
 }
 
-bool SameEntry(const HostStat& stat) {
+bool SameEntry(const host::HostStat& stat) {
   return stat.file_id != 0 && stat.device == g_followed.device &&
          stat.file_id == g_followed.file_id;
 }
@@ -69,13 +69,14 @@ bool FollowedFileLeft(FileIdentity* out, std::string* erased_name) {
 
 namespace internal {
 
-void FollowOpened(HostHandle handle, const ResolvedPath& path) {
+void FollowOpened(host::HostHandle handle, const ResolvedPath& path) {
   if (!g_followed.active) return;
   bool same = false;
   if (path.exists) {
-    HostStat stat = path.stat;
+    host::HostStat stat = path.stat;
     // A host whose listing gives no file numbers: the open file tells.
-    if (stat.file_id == 0 && Host().stat_open(handle, &stat) != 0) internal::ForgetHostError();
+    if (stat.file_id == 0 && host::Host().stat_open(handle, &stat) != 0)
+      internal::ForgetHostError();
     same = SameEntry(stat);
   } else {
     same = !g_followed.erased_at.empty() && path.host_path == g_followed.erased_at;
@@ -85,7 +86,7 @@ void FollowOpened(HostHandle handle, const ResolvedPath& path) {
   g_followed.open = handle;
 }
 
-void FollowClosing(HostHandle handle) {
+void FollowClosing(host::HostHandle handle) {
   if (handle != g_followed.open || handle == -1) return;
   g_followed.left = OfHandle(handle);
   g_followed.open = -1;

@@ -41,7 +41,7 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
   HostPath drive;
   if (has_drive) {
     std::string root;
-    if (const int code = Host().drive_root(path[0], &root); code != 0) return code;
+    if (const int code = host::Host().drive_root(path[0], &root); code != 0) return code;
     drive = SplitHostPath(root);
   }
   *rest = tail;
@@ -53,7 +53,7 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
   // host cannot give (removed, or not to be read) ends the run, as CurrentDir does, and is
   // never taken for a missing file.
   std::string cwd_text;
-  if (const int code = Host().current_dir_host(&cwd_text); code != 0) {
+  if (const int code = host::Host().current_dir_host(&cwd_text); code != 0) {
     if (g_lookups_recorded) return code;
     RunError(code, "getting the current directory");
   }
@@ -85,7 +85,7 @@ std::vector<std::string_view> Components(std::string_view rest, bool* trailing_s
 // Walks one directory component; 3 when it leads nowhere, or the code of a directory that
 // could not be read. `found`, when given, receives the directory entry stepped into, and
 // is left as it is for "." and "..".
-int Step(HostPath* at, std::string_view part, HostDirEntry* found = nullptr) {
+int Step(HostPath* at, std::string_view part, host::HostDirEntry* found = nullptr) {
   if (part == ".") return 0;
   if (part == "..") {
     if (at->parts.empty()) return kPathNotFound;
@@ -93,7 +93,7 @@ int Step(HostPath* at, std::string_view part, HostDirEntry* found = nullptr) {
     return 0;
   }
   if (HasWildcards(part) || HasControlChar(part)) return kPathNotFound;
-  HostDirEntry entry;
+  host::HostDirEntry entry;
   const int code = LookupName(at->Text(), part, &entry);
   if (code == kFileNotFound || (code == 0 && !entry.stat.is_dir)) return kPathNotFound;
   if (code != 0) return code;
@@ -118,7 +118,7 @@ namespace {
 // those are examined. 0 with it in `found`, 2 when there is none, or the code of an
 // examination that failed.
 template <typename Pred>
-int FirstEntryByName(const HostNames& names, Pred pred, HostDirEntry* found) {
+int FirstEntryByName(const host::HostNames& names, Pred pred, host::HostDirEntry* found) {
   std::vector<std::uint32_t> candidates;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (pred(names.name(i))) candidates.push_back(static_cast<std::uint32_t>(i));
@@ -126,10 +126,10 @@ int FirstEntryByName(const HostNames& names, Pred pred, HostDirEntry* found) {
   std::sort(candidates.begin(), candidates.end(),
             [&](std::uint32_t a, std::uint32_t b) { return names.name(a) < names.name(b); });
   for (const std::uint32_t i : candidates) {
-    HostStat stat;
+    host::HostStat stat;
     if (!names.stat.empty()) {
       stat = names.stat[i];
-    } else if (const int code = Host().stat_at(names, i, &stat); code == kFileNotFound) {
+    } else if (const int code = host::Host().stat_at(names, i, &stat); code == kFileNotFound) {
       continue;
     } else if (code != 0) {
       return code;
@@ -145,11 +145,11 @@ int FirstEntryByName(const HostNames& names, Pred pred, HostDirEntry* found) {
 // in byte order. The DOS names are those of every entry known to be one, so the folder is
 // read again and each entry of unknown kind examined. *matched tells whether one was
 // found; the code is then that of its examination (2 when it went away since).
-int LookupDosName(const std::string& dir, std::string_view name, HostDirEntry* found,
+int LookupDosName(const std::string& dir, std::string_view name, host::HostDirEntry* found,
                   bool* matched) {
   *matched = false;
   OpenNames listing;
-  const HostNames& names = listing.names;
+  const host::HostNames& names = listing.names;
   if (const int code = ReadNames(dir, &listing.names); code != 0) return code;
   std::vector<DosName> dos_names;
   MakeDosNames(names, &dos_names);
@@ -163,10 +163,10 @@ int LookupDosName(const std::string& dir, std::string_view name, HostDirEntry* f
   }
   if (hit == names.size()) return kFileNotFound;
   *matched = true;
-  HostStat stat;
+  host::HostStat stat;
   if (!names.stat.empty()) {
     stat = names.stat[hit];
-  } else if (const int code = Host().stat_at(names, hit, &stat); code != 0) {
+  } else if (const int code = host::Host().stat_at(names, hit, &stat); code != 0) {
     return code;
   }
   found->name.assign(names.name(hit));
@@ -175,17 +175,17 @@ int LookupDosName(const std::string& dir, std::string_view name, HostDirEntry* f
 }
 
 // Rule 1: the host name exactly. True with `found` filled when it is there.
-bool LookupExactName(const std::string& dir, std::string_view name, HostDirEntry* found) {
-  HostStat stat;
-  if (Host().stat(JoinHostPath(dir, name), &stat) != 0) return false;
+bool LookupExactName(const std::string& dir, std::string_view name, host::HostDirEntry* found) {
+  host::HostStat stat;
+  if (host::Host().stat(host::JoinHostPath(dir, name), &stat) != 0) return false;
   found->name.assign(name);
   found->stat = stat;
   return true;
 }
 
 // The other rules, among the names listed.
-int LookupListedName(const std::string& dir, std::string_view name, const HostNames& names,
-                     HostDirEntry* found) {
+int LookupListedName(const std::string& dir, std::string_view name, const host::HostNames& names,
+                     host::HostDirEntry* found) {
   int code = FirstEntryByName(
       names, [&](std::string_view entry) { return EqualIgnoringAsciiCase(entry, name); }, found);
   if (code != kFileNotFound) return code;
@@ -207,14 +207,14 @@ int LookupListedName(const std::string& dir, std::string_view name, const HostNa
 
 }  // namespace
 
-int LookupName(const std::string& dir, std::string_view name, const HostNames& listed,
-               HostDirEntry* found) {
+int LookupName(const std::string& dir, std::string_view name, const host::HostNames& listed,
+               host::HostDirEntry* found) {
   if (name.empty()) return kFileNotFound;
   if (LookupExactName(dir, name, found)) return 0;
   return LookupListedName(dir, name, listed, found);
 }
 
-int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found) {
+int LookupName(const std::string& dir, std::string_view name, host::HostDirEntry* found) {
   if (name.empty()) return kFileNotFound;
   if (LookupExactName(dir, name, found)) return 0;
   // The other rules need the folder's names; a folder that cannot be read says nothing
@@ -224,12 +224,12 @@ int LookupName(const std::string& dir, std::string_view name, HostDirEntry* foun
   // tilde is a host name in capitals, which the rule of letter case finds first: only a
   // name with one is looked for among the DOS names.
   OpenNames listing;
-  const int listed = internal::AfterHostCall(Host().list_names(dir, &listing.names));
+  const int listed = internal::AfterHostCall(host::Host().list_names(dir, &listing.names));
   if (listed != 0) return listed;
   return LookupListedName(dir, name, listing.names, found);
 }
 
-std::size_t ListedIndexOf(const HostNames& names, std::string_view found) {
+std::size_t ListedIndexOf(const host::HostNames& names, std::string_view found) {
   std::size_t best = names.size();
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names.name(i);
@@ -260,15 +260,15 @@ int ResolvePath(std::string_view dos_path, ResolvedPath* out) {
   out->host_dir = at.Text();
   out->name.assign(last);
   out->device = DeviceOf(last);
-  HostDirEntry entry;
+  host::HostDirEntry entry;
   const int code =
       out->device == Device::kNone ? LookupName(out->host_dir, last, &entry) : kFileNotFound;
   if (code == 0) {
     out->exists = true;
-    out->host_path = JoinHostPath(out->host_dir, entry.name);
+    out->host_path = host::JoinHostPath(out->host_dir, entry.name);
     out->stat = entry.stat;
   } else if (code == kFileNotFound) {
-    out->host_path = JoinHostPath(out->host_dir, last);
+    out->host_path = host::JoinHostPath(out->host_dir, last);
   } else {
     return code;
   }
@@ -282,7 +282,7 @@ int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out) {
   std::string_view rest;
   if (const int code = StartOf(dos_path, &at, &rest); code != 0) return code;
   bool trailing = false;
-  HostDirEntry entry;
+  host::HostDirEntry entry;
   for (std::string_view part : Components(rest, &trailing)) {
     entry.name.clear();
     if (const int code = Step(&at, part, &entry); code != 0) return code;
@@ -311,7 +311,7 @@ int HostNameOf(std::string_view path, std::string* name) {
   const std::string found = resolved.host_path.substr(slash + 1);
   // The names alone: no entry of the folder needs a stat for this.
   OpenNames listed;
-  if (const int code = Host().list_names(resolved.host_dir, &listed.names); code != 0) {
+  if (const int code = host::Host().list_names(resolved.host_dir, &listed.names); code != 0) {
     return code;
   }
   const std::size_t index = ListedIndexOf(listed.names, found);

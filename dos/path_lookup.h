@@ -23,23 +23,23 @@ Device DeviceOf(std::string_view name);
 // Returns 0 and fills `found` (its host name and what the host says of it), 2 when no
 // rule finds the name, or the code of a folder that could not be read: a failure to look
 // is never taken for "not there".
-int LookupName(const std::string& dir, std::string_view name, HostDirEntry* found);
+int LookupName(const std::string& dir, std::string_view name, host::HostDirEntry* found);
 // LookupName with the folder's names already listed (`listed`, open, as ReadNames leaves
 // them): the folder is not listed again.
-int LookupName(const std::string& dir, std::string_view name, const HostNames& listed,
-               HostDirEntry* found);
+int LookupName(const std::string& dir, std::string_view name, const host::HostNames& listed,
+               host::HostDirEntry* found);
 
 // The listed entry that a lookup found as `found`: that host name exactly, or, where the
 // host itself ignores letter case and answered for another spelling, the first listed name
 // in byte order equal to it ignoring case. names.size() when none is listed.
-std::size_t ListedIndexOf(const HostNames& names, std::string_view found);
+std::size_t ListedIndexOf(const host::HostNames& names, std::string_view found);
 
 struct ResolvedPath {
   std::string host_dir;   // the host directory that holds the last component
   std::string name;       // the last component as written; empty when the path has none
   bool exists = false;    // an entry was found for it
   std::string host_path;  // the entry found, or host_dir joined with `name` as written
-  HostStat stat;          // of the entry found
+  host::HostStat stat;    // of the entry found
   Device device = Device::kNone;
 };
 
@@ -63,7 +63,7 @@ struct ResolvedDirectory {
   // The lookup of its last component found it a directory, and `stat` is what the host said
   // of it then; false for a path that ends at its start, ".", or "..".
   bool examined = false;
-  HostStat stat;
+  host::HostStat stat;
 };
 // ResolveDirectory, handing on the folder's stat where the lookup took it.
 int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out);

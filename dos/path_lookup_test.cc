@@ -43,7 +43,7 @@ TEST_F(PathLookupTest, LookupRulesInOrder) {
       {"LONGFI~2.TXT", ""},
   };
   for (const auto& c : cases) {
-    HostDirEntry found;
+    host::HostDirEntry found;
     const bool hit = LookupName(dir, c.name, &found) == 0;
     EXPECT_EQ(hit ? found.name : std::string(), c.host) << c.name;
   }
@@ -61,17 +61,17 @@ TEST_F(PathLookupTest, OnlyTheEntriesANamePicksAreExamined) {
   const bool host_folds_case = std::filesystem::equivalent("Twin.TXT", "twin.txt");
   const std::size_t entries = host_folds_case ? 43 : 44;
   static std::size_t examined;
-  Host().list_names = [](const std::string& path, HostNames* out) {
-    const int code = DefaultHostCalls().list_names(path, out);
+  host::Host().list_names = [](const std::string& path, host::HostNames* out) {
+    const int code = host::DefaultHostCalls().list_names(path, out);
     out->stat.clear();
-    for (HostEntryKind& kind : out->kind) kind = HostEntryKind::kUnknown;
+    for (host::HostEntryKind& kind : out->kind) kind = host::HostEntryKind::kUnknown;
     return code;
   };
   // "Twin.TXT" went away after the folder was read.
-  Host().stat_at = [](const HostNames& names, std::size_t i, HostStat* out) {
+  host::Host().stat_at = [](const host::HostNames& names, std::size_t i, host::HostStat* out) {
     ++examined;
     if (names.name(i) == "Twin.TXT") return kFileNotFound;
-    return DefaultHostCalls().stat_at(names, i, out);
+    return host::DefaultHostCalls().stat_at(names, i, out);
   };
   const struct {
     const char* name;
@@ -87,7 +87,7 @@ TEST_F(PathLookupTest, OnlyTheEntriesANamePicksAreExamined) {
   };
   for (const auto& c : cases) {
     examined = 0;
-    HostDirEntry found;
+    host::HostDirEntry found;
     const bool hit = LookupName(dir().string(), c.name, &found) == 0;
     EXPECT_EQ(hit ? found.name : std::string(), c.host) << c.name;
     EXPECT_EQ(examined, c.examined) << c.name;
@@ -171,11 +171,11 @@ TEST_F(PathLookupTest, AFailureToLookIsNotAbsence) {
   WriteBytes("sub/file.txt", "x");
   static int list_code;
   // No name is found as written, so every lookup needs the folder's listing.
-  Host().stat = [](const std::string&, HostStat*) { return kFileNotFound; };
-  Host().list_names = [](const std::string&, HostNames*) { return list_code; };
+  host::Host().stat = [](const std::string&, host::HostStat*) { return kFileNotFound; };
+  host::Host().list_names = [](const std::string&, host::HostNames*) { return list_code; };
   for (const int code : {5, 30, kHeapOverflow}) {
     list_code = code;
-    HostDirEntry entry;
+    host::HostDirEntry entry;
     EXPECT_EQ(LookupName(dir().string(), "SUB", &entry), code);
     ResolvedPath resolved;
     EXPECT_EQ(ResolvePath("SUB\\file.txt", &resolved), code);
@@ -196,7 +196,9 @@ TEST_F(PathLookupTest, ACurrentFolderThatCannotBeHadEndsTheRun) {
   for (const int code : {kPathNotFound, kAccessDenied}) {
     static int cwd_code;
     cwd_code = code;
-    const auto failing = [] { Host().current_dir_host = [](std::string*) { return cwd_code; }; };
+    const auto failing = [] {
+      host::Host().current_dir_host = [](std::string*) { return cwd_code; };
+    };
     const std::string message = "run-time error " + std::to_string(code) + " .*current directory";
     EXPECT_EXIT(
         {
@@ -225,7 +227,7 @@ TEST_F(PathLookupTest, ACurrentFolderThatCannotBeHadEndsTheRun) {
     failing();
     ResolvedPath resolved;
     EXPECT_EQ(ResolvePath(from_root, &resolved), 0);
-    Host() = DefaultHostCalls();
+    host::Host() = host::DefaultHostCalls();
   }
 }
 #endif

@@ -18,7 +18,7 @@ using internal::RecordFailure;
 using internal::RecordHostFailure;
 using internal::ResolveForService;
 
-FileIdentity IdentityFrom(const HostStat& stat) {
+FileIdentity IdentityFrom(const host::HostStat& stat) {
   return FileIdentity{true,          stat.device,  stat.file_id, stat.size,
                       stat.modified, stat.changed, stat.links};
 }
@@ -28,8 +28,8 @@ FileIdentity IdentityFrom(const HostStat& stat) {
 FileIdentity IdentityOf(const TextFile& file) {
   internal::WriteWaitingBuffers();
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return {};
-  HostStat stat;
-  if (Host().stat_open(file.handle, &stat) != 0) {
+  host::HostStat stat;
+  if (host::Host().stat_open(file.handle, &stat) != 0) {
     internal::ForgetHostError();
     return {};
   }
@@ -40,9 +40,9 @@ int IdentityOfOpen(const TextFile& file, FileIdentity* out) {
   internal::WriteWaitingBuffers();
   *out = FileIdentity{};
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return 0;
-  HostStat stat;
+  host::HostStat stat;
   internal::ForgetHostError();
-  if (const int code = Host().stat_open(file.handle, &stat); code != 0) {
+  if (const int code = host::Host().stat_open(file.handle, &stat); code != 0) {
     return RecordHostFailure(code, internal::kFnOpen, "examining", file.name);
   }
   *out = IdentityFrom(stat);
@@ -56,11 +56,11 @@ int IdentityOfName(std::string_view name, FileIdentity* out) {
     return code;
   }
   if (!path.exists || path.device != Device::kNone) return 0;
-  HostStat stat;
+  host::HostStat stat;
   // The entry's own identity; a link stands for the file it leads to.
-  int code = Host().stat_entry(path.host_path, &stat);
+  int code = host::Host().stat_entry(path.host_path, &stat);
   const bool link = code == 0 && stat.is_link;
-  if (link) code = Host().stat(path.host_path, &stat);
+  if (link) code = host::Host().stat(path.host_path, &stat);
   if (code == kFileNotFound) return 0;  // gone since the lookup
   if (code != 0) return RecordHostFailure(code, internal::kFnOpen, "examining", name);
   *out = IdentityFrom(stat);
@@ -75,8 +75,8 @@ int LockFolderOf(std::string_view name, std::intptr_t* lock) {
       code != 0) {
     return code;
   }
-  HostHandle handle = -1;
-  if (const int code = Host().lock_folder(path.host_dir, &handle); code != 0) {
+  host::HostHandle handle = -1;
+  if (const int code = host::Host().lock_folder(path.host_dir, &handle); code != 0) {
     return RecordHostFailure(code, internal::kFnOpen, "locking the folder of", name);
   }
   *lock = handle;
@@ -84,7 +84,7 @@ int LockFolderOf(std::string_view name, std::intptr_t* lock) {
 }
 
 void UnlockFolder(std::intptr_t lock) {
-  if (lock != -1) Host().close(lock);
+  if (lock != -1) host::Host().close(lock);
   internal::ForgetHostError();
 }
 
@@ -98,8 +98,8 @@ int RemoveEntry(std::string_view name, bool links_only) {
     return kAccessDenied;
   }
   // Without an entry found, the exact name may still be a link that leads nowhere.
-  HostStat stat;
-  if (const int code = Host().stat_entry(path.host_path, &stat); code != 0) {
+  host::HostStat stat;
+  if (const int code = host::Host().stat_entry(path.host_path, &stat); code != 0) {
     if (code == kFileNotFound) return 0;
     return RecordHostFailure(code, internal::kFnDelete, kVerb, name);
   }
@@ -108,7 +108,7 @@ int RemoveEntry(std::string_view name, bool links_only) {
     RecordFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
     return kAccessDenied;
   }
-  const int code = internal::AfterHostCall(Host().remove(path.host_path));
+  const int code = internal::AfterHostCall(host::Host().remove(path.host_path));
   if (code != 0 && code != kFileNotFound) {
     return RecordHostFailure(code, internal::kFnDelete, kVerb, name);
   }
@@ -122,7 +122,7 @@ int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
     return code;
   }
   if (!path.exists || file.kind != TextFile::Kind::kDisk) return 0;
-  if (const int code = Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
+  if (const int code = host::Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
     return RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
   }
   return 0;
@@ -141,7 +141,7 @@ int RenameFile(std::string_view from, std::string_view host_name, RenameTarget t
   if (target == RenameTarget::kAnySpelling) {
     // As DOS's rename: an entry that the lookup finds under the new name, in any spelling,
     // is in the way.
-    HostDirEntry found;
+    host::HostDirEntry found;
     internal::ForgetHostError();
     if (const int code = LookupName(path.host_dir, host_name, &found); code != kFileNotFound) {
       if (code != 0) return RecordHostFailure(code, internal::kFnRename, kVerb, from);
@@ -149,9 +149,9 @@ int RenameFile(std::string_view from, std::string_view host_name, RenameTarget t
       return kAccessDenied;
     }
   }
-  const std::string to = JoinHostPath(path.host_dir, host_name);
-  return internal::AfterHostCall(Host().rename(path.host_path, to), internal::kFnRename, kVerb,
-                                 from);
+  const std::string to = host::JoinHostPath(path.host_dir, host_name);
+  return internal::AfterHostCall(host::Host().rename(path.host_path, to), internal::kFnRename,
+                                 kVerb, from);
 }
 
 int SyncFolderOf(std::string_view name) {
@@ -160,7 +160,7 @@ int SyncFolderOf(std::string_view name) {
       code != 0) {
     return code;
   }
-  if (const int code = Host().sync_folder(path.host_dir); code != 0) {
+  if (const int code = host::Host().sync_folder(path.host_dir); code != 0) {
     return RecordHostFailure(code, internal::kFnCommit, "writing the folder of", name);
   }
   return 0;

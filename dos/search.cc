@@ -29,23 +29,23 @@ std::size_t LastSeparator(std::string_view pattern) {
 
 // Hidden, system and directory bits as the directory entry tells them, before a stat:
 // an entry they keep out cannot match and is not examined.
-std::uint8_t KindAttributes(const HostNames& names, std::size_t i) {
+std::uint8_t KindAttributes(const host::HostNames& names, std::size_t i) {
   // A host that gives the stats with the names says what is hidden itself.
   if (!names.stat.empty()) return AttributesOf(names.stat[i]);
   // Without a stat, what the host classifier makes of the kind and the name: an unknown
   // kind (a link) counts as a file until its stat says more.
-  HostFacts facts{.hidden = IsDotName(names.name(i))};
-  if (names.kind[i] == HostEntryKind::kDirectory) facts.type = HostFileType::kDirectory;
-  if (names.kind[i] == HostEntryKind::kOther) facts.type = HostFileType::kOther;
-  return AttributesOf(StatOf(facts));
+  host::HostFacts facts{.hidden = host::IsDotName(names.name(i))};
+  if (names.kind[i] == host::HostEntryKind::kDirectory) facts.type = host::HostFileType::kDirectory;
+  if (names.kind[i] == host::HostEntryKind::kOther) facts.type = host::HostFileType::kOther;
+  return AttributesOf(host::StatOf(facts));
 }
 
 // The snapshot of a mask without wildcards: the entry that the lookup finds among the
 // names listed, if listed; `file`, when given, receives it.
 int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t attr,
-               const HostNames& names, std::vector<FoundEntry>* snapshot, FoundFile* file) {
+               const host::HostNames& names, std::vector<FoundEntry>* snapshot, FoundFile* file) {
   if (DeviceOf(mask) != Device::kNone) return kNoMoreFiles;
-  HostDirEntry found;
+  host::HostDirEntry found;
   const int code = LookupName(host_dir, mask, names, &found);
   if (code == kFileNotFound) return kNoMoreFiles;
   if (code != 0) return code;
@@ -57,7 +57,7 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   MakeDosNames(names, &dos_names);
   snapshot->push_back(FoundEntry{found.stat.size, dos_names[single], entry_attr});
   if (file != nullptr) {
-    file->host_path = JoinHostPath(host_dir, found.name);
+    file->host_path = host::JoinHostPath(host_dir, found.name);
     file->host_name.assign(names.name(single));
     file->regular = found.stat.is_regular;
     file->device = found.stat.device;
@@ -107,9 +107,9 @@ bool MatchesAll(const NameTemplate& wanted) {
 // kind the attributes admit are examined. Their stats are made on other threads while
 // this one gives the DOS names and sorts them; a mask that any name matches starts the
 // stats even before the DOS names are known.
-int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listing,
+int FindMatching(const NameTemplate& wanted, std::uint8_t attr, host::HostNames* listing,
                  std::vector<FoundEntry>* snapshot) {
-  const HostNames& names = *listing;
+  const host::HostNames& names = *listing;
   const bool any_name = MatchesAll(wanted);
   std::vector<DosName> dos_names;
   if (!any_name) MakeDosNames(names, &dos_names);
@@ -147,7 +147,7 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
     // The names are done with: their memory goes before the snapshot's comes.
     std::string().swap(listing->bytes);
     std::vector<std::uint32_t>().swap(listing->start);
-    std::vector<HostEntryKind>().swap(listing->kind);
+    std::vector<host::HostEntryKind>().swap(listing->kind);
     std::vector<std::uint32_t>().swap(which);
   }
   snapshot->reserve(order.size());
@@ -163,7 +163,7 @@ int FindMatching(const NameTemplate& wanted, std::uint8_t attr, HostNames* listi
   return 0;
 }
 
-bool KindMayMatch(const HostNames& names, std::size_t i, const void* attr) {
+bool KindMayMatch(const host::HostNames& names, std::size_t i, const void* attr) {
   return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
 }
 
@@ -182,7 +182,7 @@ void NameAndSort(const PartNames& names, void* context) {
 // The snapshot of a mask that any name matches, from a listing examined as it was read
 // (ReadExamined): `order` is every entry in DOS-name order when the names were made
 // meanwhile.
-void FindExamined(std::uint8_t attr, HostNames* listing, const Examination& examination,
+void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination& examination,
                   std::vector<SortKey>* order, std::vector<FoundEntry>* snapshot) {
   const std::vector<std::uint8_t>& attrs = examination.attrs;
   // The entry may have changed since it was listed: its stat decides.
@@ -199,7 +199,7 @@ void FindExamined(std::uint8_t attr, HostNames* listing, const Examination& exam
     std::vector<DosName>().swap(dos_names);
     std::string().swap(listing->bytes);
     std::vector<std::uint32_t>().swap(listing->start);
-    std::vector<HostEntryKind>().swap(listing->kind);
+    std::vector<host::HostEntryKind>().swap(listing->kind);
     SortByDosName(order);
   }
   std::size_t count = 0;
@@ -234,8 +234,8 @@ int Find(std::string_view pattern, std::uint8_t attr, SearchRec& rec, FoundFile*
   const std::string& host_dir = resolved.host_dir;
   // The lookup that found the folder's last component examined it already.
   if (!resolved.examined) {
-    HostStat dir_stat;
-    if (const int code = Host().stat(host_dir, &dir_stat); code != 0) {
+    host::HostStat dir_stat;
+    if (const int code = host::Host().stat(host_dir, &dir_stat); code != 0) {
       return code == kFileNotFound ? kPathNotFound : code;
     }
     if (!dir_stat.is_dir) return kPathNotFound;

@@ -100,9 +100,9 @@ TEST_F(SearchTest, MaskWithoutWildcardsListsTheOneEntryFound) {
 TEST_F(SearchTest, StatsGivenWithTheNamesDecideWhatIsHidden) {
   WriteBytes(".profile", "");
   WriteBytes("secret.txt", "");
-  Host().list_names = [](const std::string& path, HostNames* out) {
-    const int code = DefaultHostCalls().list_names(path, out);
-    out->stat.assign(out->size(), HostStat());
+  host::Host().list_names = [](const std::string& path, host::HostNames* out) {
+    const int code = host::DefaultHostCalls().list_names(path, out);
+    out->stat.assign(out->size(), host::HostStat());
     for (std::size_t i = 0; i < out->size(); ++i) {
       out->stat[i].is_regular = true;
       out->stat[i].hidden = out->name(i) == "secret.txt";
@@ -116,15 +116,15 @@ TEST_F(SearchTest, StatsGivenWithTheNamesDecideWhatIsHidden) {
 TEST_F(SearchTest, AFolderThatCannotBeReadFailsTheSearch) {
   WriteBytes("a.txt", "");
   static int list_code;
-  Host().list_names = [](const std::string&, HostNames*) { return list_code; };
+  host::Host().list_names = [](const std::string&, host::HostNames*) { return list_code; };
   for (const int code : {5, 30, kHeapOverflow}) {
     list_code = code;
     EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));
     EXPECT_EQ(Names("a.txt", kAttrAnyFile), "#" + std::to_string(code));
   }
   static int stat_code;
-  Host() = DefaultHostCalls();
-  Host().stat = [](const std::string&, HostStat*) { return stat_code; };
+  host::Host() = host::DefaultHostCalls();
+  host::Host().stat = [](const std::string&, host::HostStat*) { return stat_code; };
   for (const int code : {5, kHeapOverflow}) {
     stat_code = code;
     EXPECT_EQ(Names("*.*", kAttrAnyFile), "#" + std::to_string(code));

@@ -43,11 +43,11 @@ namespace internal {
 
 void EnterService() {
   WriteWaitingBuffers();
-  if (CtrlBreakStops()) Halt(kCtrlBreakCode);
+  if (host::CtrlBreakStops()) Halt(kCtrlBreakCode);
 }
 
 void EnterServiceKeepingWaits() {
-  if (CtrlBreakStops()) Halt(kCtrlBreakCode);
+  if (host::CtrlBreakStops()) Halt(kCtrlBreakCode);
 }
 
 int AfterHostCall(int code) {
@@ -87,9 +87,9 @@ int RecordHostFailure(int code, int dos_function, std::string_view verb, std::st
   return code;
 }
 
-const char* HostWords(int code) { return Host().error_text(code); }
+const char* HostWords(int code) { return host::Host().error_text(code); }
 
-void ForgetHostError() { Host().error_text(0); }
+void ForgetHostError() { host::Host().error_text(0); }
 
 void StartServiceCalls() {
   std::set_new_handler(OutOfMemory);

@@ -35,9 +35,9 @@ std::vector<std::string> SplitCommandTail(std::string_view tail) {
 void StartUp(int argc, char** argv) {
   // The new handler first: start-up itself allocates.
   internal::StartServiceCalls();
-  SetCtrlBreakAction(internal::EnterService);
-  HostStartUp(argc, argv);
-  g_params = internal::SplitCommandTail(Host().command_tail());
+  host::SetCtrlBreakAction(internal::EnterService);
+  host::HostStartUp(argc, argv);
+  g_params = internal::SplitCommandTail(host::Host().command_tail());
   AssignFile(Output(), "");
   RewriteFile(Output());
 }
@@ -46,8 +46,8 @@ int ParamCount() { return static_cast<int>(g_params.size()); }
 
 std::string ParamStr(int index) {
   if (index == 0) {
-    const std::string path = Host().program_path_host();
-    return path.empty() ? path : DosPathOf(Host().dos_drive, path);
+    const std::string path = host::Host().program_path_host();
+    return path.empty() ? path : DosPathOf(host::Host().dos_drive, path);
   }
   if (index < 0 || index > ParamCount()) return {};
   return g_params[static_cast<std::size_t>(index - 1)];
@@ -58,15 +58,15 @@ std::string ParamStr(int index) {
 std::string CurrentDir() {
   internal::EnterService();
   std::string dir;
-  if (const int code = Host().current_dir_host(&dir); code != 0) {
+  if (const int code = host::Host().current_dir_host(&dir); code != 0) {
     RunError(code, "getting the current directory");
   }
-  return DosCurrentDirOf(Host().dos_drive, dir);
+  return DosCurrentDirOf(host::Host().dos_drive, dir);
 }
 
 Date GetDate() {
   internal::EnterService();
-  return Host().today();
+  return host::Host().today();
 }
 
 }  // namespace dos

@@ -25,8 +25,9 @@ class Win32ServicesTest : public dos::testing::ScratchDirTest {
 };
 
 TEST(Win32CommandTailTest, QuotesStayInTheArgumentsAsDosHasThem) {
-  const std::wstring_view tail = CommandTailOf(L"\"C:\\x y\\look_cat.exe\"  \"my cfg.ini\" b");
-  const std::vector<std::string> params = internal::SplitCommandTail(ToUtf8(tail));
+  const std::wstring_view tail =
+      host::win32::CommandTailOf(L"\"C:\\x y\\look_cat.exe\"  \"my cfg.ini\" b");
+  const std::vector<std::string> params = internal::SplitCommandTail(host::win32::ToUtf8(tail));
   const std::vector<std::string> expected = {"\"my", "cfg.ini\"", "b"};
   EXPECT_EQ(params, expected);
 }
@@ -48,22 +49,22 @@ TEST_F(Win32ServicesTest, NamesThatAreNoUtf16AreKept) {
   ::WriteFile(made, "abc", 3, &written, nullptr);
   ::CloseHandle(made);
   const std::string wtf8 = "lone\xED\xA0\x80.txt";
-  std::vector<HostDirEntry> entries;
+  std::vector<host::HostDirEntry> entries;
   ASSERT_EQ(dos::testing::ListEntries(dir().string(), &entries), 0);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, wtf8);
   EXPECT_EQ(entries[0].stat.size, 3u);
-  HostHandle handle = -1;
-  ASSERT_EQ(Host().open(Here(wtf8), HostOpenMode::kRead, &handle), 0);
-  EXPECT_EQ(Host().close(handle), 0);
+  host::HostHandle handle = -1;
+  ASSERT_EQ(host::Host().open(Here(wtf8), host::HostOpenMode::kRead, &handle), 0);
+  EXPECT_EQ(host::Host().close(handle), 0);
   SearchRec rec;
   ASSERT_EQ(FindFirst(Here("*.*"), kAttrArchive, rec), 0);
   // Bytes from 80h up are DOS name characters: the name fits 8.3 as it is.
   EXPECT_EQ(rec.name, "LONE\xED\xA0\x80.TXT");
   EXPECT_EQ(rec.size, 3u);
   EXPECT_EQ(FindNext(rec), kNoMoreFiles);
-  EXPECT_EQ(Host().rename(Here(wtf8), Here("back.txt")), 0);
-  EXPECT_EQ(Host().remove(Here("back.txt")), 0);
+  EXPECT_EQ(host::Host().rename(Here(wtf8), Here("back.txt")), 0);
+  EXPECT_EQ(host::Host().remove(Here("back.txt")), 0);
 }
 
 // The names that Win32 takes for devices are files for the DOS services, as on every
@@ -85,7 +86,7 @@ TEST_F(Win32ServicesTest, DeviceNamesOfWin32AreFiles) {
   ResetFile(file);
   EXPECT_EQ(ReadChar(file), 'f');
   CloseFile(file);
-  RenameFile(file, "LPT1.TXT");
+  EXPECT_EQ(RenameFile("com1.log", "LPT1.TXT"), 0);
   ASSERT_EQ(IOResult(), 0);
   EXPECT_EQ(dos::testing::ReadBytes(as_file(L"LPT1.TXT")), "first\r\nsecond\r\n");
   AssignFile(file, "lpt1.txt");

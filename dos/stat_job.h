@@ -73,7 +73,7 @@ RampStep DecideRamp(const RampWindow& window, RampMemory* memory);
 // One part of a folder examined while the rest is read: its entries, their position in
 // the folder, and what their stats said (kNotExamined for those that cannot match).
 struct NamesPart {
-  HostNames names;
+  host::HostNames names;
   std::size_t first = 0;
   std::vector<std::uint8_t> attrs;
   std::vector<std::uint64_t> sizes;
@@ -90,7 +90,7 @@ struct NamesPart {
 // number when it does not (a file system that examines one entry at a time, however many
 // ask, as a cold xfs or a FUSE folder just mounted do).
 struct StatRun::Job {
-  const HostNames* names = nullptr;
+  const host::HostNames* names = nullptr;
   const std::uint32_t* which = nullptr;  // null: every entry, in order
   // The entries; while the folder is being read, as many as there may be.
   std::atomic<std::size_t> count{0};
@@ -103,8 +103,8 @@ struct StatRun::Job {
   std::atomic<std::size_t> available{0};
   std::atomic<bool> starved{false};
   std::uint8_t* attrs = nullptr;
-  std::uint64_t* sizes = nullptr;  // null when the whole stats are kept
-  HostStat* stats = nullptr;       // null when only the attributes and sizes are kept
+  std::uint64_t* sizes = nullptr;   // null when the whole stats are kept
+  host::HostStat* stats = nullptr;  // null when only the attributes and sizes are kept
   std::atomic<std::size_t> next{0};
   // The smallest failing position and its code, as (position << 16) | code.
   std::atomic<std::uint64_t> failure{kNoFailure};

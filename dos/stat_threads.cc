@@ -106,8 +106,8 @@ void ExamineInPart(StatJob& job, std::size_t k, NamesPart** part) {
   NamesPart& in = **part;
   const std::size_t j = k - in.first;
   if (in.attrs[j] == kNotExamined) return;
-  HostStat stat;
-  const int code = Host().stat_at(in.names, j, &stat);
+  host::HostStat stat;
+  const int code = host::Host().stat_at(in.names, j, &stat);
   if (code == 0) {
     in.attrs[j] = AttributesOf(stat);
     in.sizes[j] = stat.size;
@@ -131,8 +131,8 @@ void WaitForNames(StatJob& job, std::size_t end) {
 }
 
 void Examine(StatJob& job, std::size_t k) {
-  HostStat stat;
-  const int code = Host().stat_at(*job.names, job.which != nullptr ? job.which[k] : k, &stat);
+  host::HostStat stat;
+  const int code = host::Host().stat_at(*job.names, job.which != nullptr ? job.which[k] : k, &stat);
   if (code == 0) {
     job.attrs[k] = AttributesOf(stat);
     if (job.sizes != nullptr) job.sizes[k] = stat.size;
@@ -150,7 +150,7 @@ void Work(StatJob& job, unsigned slot) {
   NamesPart* part = job.parts;
   for (;;) {
     // Ctrl-C stops the work as the services' Ctrl-C check would end the run: not once the run ends.
-    if (job.failure.load(std::memory_order_relaxed) != kNoFailure || CtrlBreakStops()) {
+    if (job.failure.load(std::memory_order_relaxed) != kNoFailure || host::CtrlBreakStops()) {
       return Release(job);
     }
     if (slot >= job.allowed.load()) {
@@ -218,18 +218,18 @@ RampStep DecideRamp(const RampWindow& window, RampMemory* memory) {
 }
 
 unsigned StatThreads(std::size_t count) {
-  const unsigned hardware = std::max(1u, Host().processors());
+  const unsigned hardware = std::max(1u, host::Host().processors());
   const std::size_t by_size = std::max<std::size_t>(1, count / kEntriesPerThread);
   return static_cast<unsigned>(std::min<std::size_t>({hardware, kMaxThreads, by_size}));
 }
 
 namespace {
 
-void Start(const HostNames& names, const std::uint32_t* which, std::size_t count, unsigned threads,
-           bool whole, StatRun* run) {
+void Start(const host::HostNames& names, const std::uint32_t* which, std::size_t count,
+           unsigned threads, bool whole, StatRun* run) {
   run->attrs.assign(count, 0);
   if (whole) {
-    run->stats.assign(count, HostStat());
+    run->stats.assign(count, host::HostStat());
   } else {
     run->sizes.assign(count, 0);
   }
@@ -257,7 +257,7 @@ void Launch(std::unique_ptr<StatJob> job, unsigned threads, StatRun* run) {
   started.previous_handler = std::set_new_handler(nullptr);
   for (; started.started < started.threads.size(); ++started.started) {
     started.start_code =
-        Host().start_thread(&started.threads[started.started], WorkOnThread, &started);
+        host::Host().start_thread(&started.threads[started.started], WorkOnThread, &started);
     if (started.start_code != 0) break;
   }
   // The threads that could not start leave their slots to the calling thread.
@@ -294,12 +294,12 @@ void RestartRamp(StatJob& job) {
   job.deciding.store(false, std::memory_order_release);
 }
 
-void StartStats(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
-                StatRun* run) {
+void StartStats(const host::HostNames& names, const std::vector<std::uint32_t>& which,
+                unsigned threads, StatRun* run) {
   Start(names, which.data(), which.size(), threads, false, run);
 }
 
-void StartStats(const HostNames& names, unsigned threads, StatRun* run) {
+void StartStats(const host::HostNames& names, unsigned threads, StatRun* run) {
   Start(names, nullptr, names.size(), threads, false, run);
 }
 
@@ -319,8 +319,9 @@ int FinishStats(StatRun* run) {
   return failure == kNoFailure ? 0 : static_cast<int>(failure & 0xFFFFu);
 }
 
-int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which, unsigned threads,
-                std::vector<HostStat>* stats, std::vector<std::uint8_t>* gone) {
+int StatEntries(const host::HostNames& names, const std::vector<std::uint32_t>& which,
+                unsigned threads, std::vector<host::HostStat>* stats,
+                std::vector<std::uint8_t>* gone) {
   StatRun run;
   Start(names, which.data(), which.size(), threads, true, &run);
   const int code = FinishStats(&run);
@@ -332,7 +333,7 @@ int StatEntries(const HostNames& names, const std::vector<std::uint32_t>& which,
   return code;
 }
 
-std::uint8_t AttributesOf(const HostStat& stat) {
+std::uint8_t AttributesOf(const host::HostStat& stat) {
   std::uint8_t attr = 0;
   if (stat.read_only) attr |= kAttrReadOnly;
   if (stat.hidden) attr |= kAttrHidden;

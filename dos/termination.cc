@@ -45,7 +45,7 @@ bool StartTermination() {
 
 void EndRun(int code, bool run_time_error, int function, unsigned line,
             std::string_view description) {
-  BeginTermination();
+  host::BeginTermination();
   ReleaseReserve();
   // The standard error follows the order of events: the error first, then whatever the
   // exit hooks say of what they did about it.
@@ -77,10 +77,10 @@ void EndRun(int code, bool run_time_error, int function, unsigned line,
     char report[40];
     const int size = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\r\n",
                                    code, static_cast<unsigned>(function) & 0xFFFFu, line & 0xFFFFu);
-    const HostHandle out = Host().std_handle(HostStdHandle::kOutput);
-    if (out != -1) Host().write(out, report, static_cast<std::size_t>(size));
+    const host::HostHandle out = host::Host().std_handle(host::HostStdHandle::kOutput);
+    if (out != -1) host::Host().write(out, report, static_cast<std::size_t>(size));
   }
-  HostExit(code & 0xFF);
+  host::HostExit(code & 0xFF);
 }
 
 }  // namespace internal

@@ -34,8 +34,8 @@ bool EmitFullBuffer(TextFile& file, const Check* check) {
 }
 
 void OpenConsole(TextFile& file, Mode mode) {
-  const HostHandle handle =
-      Host().std_handle(mode == Mode::kInput ? HostStdHandle::kInput : HostStdHandle::kOutput);
+  const host::HostHandle handle = host::Host().std_handle(
+      mode == Mode::kInput ? host::HostStdHandle::kInput : host::HostStdHandle::kOutput);
   file.kind = mode == Mode::kInput ? Kind::kConsoleIn : Kind::kConsoleOut;
   file.handle = handle;
   file.buffer_used = file.buffer_pos = 0;
@@ -65,7 +65,8 @@ bool OpenDevice(TextFile& file, const ResolvedPath& path, Mode mode) {
 }
 
 // `position` is where the file stands; `regular` whether it is a regular file.
-void OpenDisk(TextFile& file, HostHandle handle, Mode mode, bool regular, std::uint64_t position) {
+void OpenDisk(TextFile& file, host::HostHandle handle, Mode mode, bool regular,
+              std::uint64_t position) {
   file.kind = Kind::kDisk;
   file.handle = handle;
   file.buffer_used = file.buffer_pos = 0;
@@ -82,26 +83,26 @@ bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* 
 
 // Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end,
 // which *end receives.
-int PositionForAppend(HostHandle handle, std::uint64_t* end) {
+int PositionForAppend(host::HostHandle handle, std::uint64_t* end) {
   std::uint64_t size = 0;
-  if (const int code = Host().file_size(handle, &size); code != 0) return code;
+  if (const int code = host::Host().file_size(handle, &size); code != 0) return code;
   const std::uint64_t tail = std::min<std::uint64_t>(size, kTextBufferSize);
   if (tail > 0) {
     char block[kTextBufferSize];
-    if (const int code = Host().seek(handle, size - tail); code != 0) return code;
+    if (const int code = host::Host().seek(handle, size - tail); code != 0) return code;
     std::size_t got = 0;
-    if (const int code = Host().read(handle, block, static_cast<std::size_t>(tail), &got);
+    if (const int code = host::Host().read(handle, block, static_cast<std::size_t>(tail), &got);
         code != 0) {
       return code;
     }
     const char* stop = std::find(block, block + got, kCtrlZ);
     if (stop != block + got) {
       size = size - tail + static_cast<std::uint64_t>(stop - block);
-      if (const int code = Host().truncate(handle, size); code != 0) return code;
+      if (const int code = host::Host().truncate(handle, size); code != 0) return code;
     }
   }
   *end = size;
-  return Host().seek(handle, size);
+  return host::Host().seek(handle, size);
 }
 
 // What each way of opening a text file asks of the named entry.
@@ -109,25 +110,35 @@ struct OpenRule {
   int function;
   std::string_view verb;
   Mode mode;
-  HostOpenMode host_mode;
+  host::HostOpenMode host_mode;
   bool must_exist;        // a missing file is 2; otherwise it is created
   bool refuse_read_only;  // read-only files are 5, for every user
   bool to_end;            // positioned for appending (after the Ctrl-Z cut)
 };
 
-constexpr OpenRule kRewrite{
-    internal::kFnCreate, "creating", Mode::kOutput, HostOpenMode::kCreate, false, true, false};
+constexpr OpenRule kRewrite{internal::kFnCreate,
+                            "creating",
+                            Mode::kOutput,
+                            host::HostOpenMode::kCreate,
+                            false,
+                            true,
+                            false};
 constexpr OpenRule kReset{
-    internal::kFnOpen, "opening", Mode::kInput, HostOpenMode::kRead, true, false, false};
+    internal::kFnOpen, "opening", Mode::kInput, host::HostOpenMode::kRead, true, false, false};
 constexpr OpenRule kCreateNew{internal::kFnCreateNew,
                               "creating",
                               Mode::kOutput,
-                              HostOpenMode::kCreateNew,
+                              host::HostOpenMode::kCreateNew,
                               false,
                               true,
                               false};
-constexpr OpenRule kAppend{
-    internal::kFnOpen, "appending to", Mode::kOutput, HostOpenMode::kReadWrite, true, true, true};
+constexpr OpenRule kAppend{internal::kFnOpen,
+                           "appending to",
+                           Mode::kOutput,
+                           host::HostOpenMode::kReadWrite,
+                           true,
+                           true,
+                           true};
 
 void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path);
 
@@ -144,7 +155,7 @@ void OpenText(TextFile& file, const OpenRule& rule) {
 
 // The open of the entry that the file's name resolved to.
 void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path) {
-  const bool create_new = rule.host_mode == HostOpenMode::kCreateNew;
+  const bool create_new = rule.host_mode == host::HostOpenMode::kCreateNew;
   if (create_new && (path.exists || path.device != Device::kNone)) {
     return Fail(file, kAccessDenied, rule.function, rule.verb);
   }
@@ -155,14 +166,14 @@ void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path
   if (path.exists && (path.stat.is_dir || (rule.refuse_read_only && path.stat.read_only))) {
     return Fail(file, kAccessDenied, rule.function, rule.verb);
   }
-  HostHandle handle = -1;
-  int code = Host().open(path.host_path, rule.host_mode, &handle);
+  host::HostHandle handle = -1;
+  int code = host::Host().open(path.host_path, rule.host_mode, &handle);
   if (internal::AfterHostCall(code, rule.function, rule.verb, file.name) != 0) return;
   std::uint64_t position = 0;
   if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle, &position);
   if (code != 0) {
     const char* reason = internal::HostWords(code);
-    Host().close(handle);
+    host::Host().close(handle);
     return RecordFailure(code, rule.function, rule.verb, file.name, reason);
   }
   // A file that did not exist is created regular.
@@ -186,7 +197,7 @@ void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
   if (file.kind == Kind::kConsoleOut) {
     // Console output is shown at the end of each statement: one host write for it.
     if (text.empty()) return;
-    const int code = Host().write(file.handle, text.data(), text.size());
+    const int code = host::Host().write(file.handle, text.data(), text.size());
     internal::AfterHostCall(code, internal::kFnWrite, "writing to", file.name);
     return;
   }
@@ -220,7 +231,7 @@ bool FlushBuffer(TextFile& file) {
   const std::size_t used = file.buffer_used;
   file.buffer_used = 0;
   if (file.kind == Kind::kNull) return true;
-  const int code = Host().write(file.handle, file.buffer.data(), used);
+  const int code = host::Host().write(file.handle, file.buffer.data(), used);
   if (code != 0) {
     file.may_wait = false;
   } else {
@@ -279,7 +290,7 @@ void CloseFile(TextFile& file) {
   const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
   if (file.kind == Kind::kDisk) {
     internal::FollowClosing(file.handle);
-    const int code = Host().close(file.handle);
+    const int code = host::Host().close(file.handle);
     if (code != 0) internal::RecordHostFailure(code, internal::kFnClose, "closing", file.name);
   }
   if (!standard) file.handle = -1;
@@ -304,7 +315,7 @@ void EraseFile(TextFile& file) {
   if (!path.stat.is_regular || path.stat.read_only) {
     return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
   }
-  const int code = Host().remove(path.host_path);
+  const int code = host::Host().remove(path.host_path);
   if (code == 0) internal::FollowErased(path);
   internal::AfterHostCall(code, internal::kFnDelete, "deleting", file.name);
 }
@@ -315,7 +326,7 @@ void SyncFile(TextFile& file) {
     return Fail(file, kFileNotOpenForOutput, internal::kFnCommit, "writing to");
   }
   if (!internal::FlushBuffer(file) || file.kind != Kind::kDisk) return;
-  if (const int code = Host().sync(file.handle); code != 0) {
+  if (const int code = host::Host().sync(file.handle); code != 0) {
     internal::RecordHostFailure(code, internal::kFnCommit, "writing to", file.name);
   }
 }

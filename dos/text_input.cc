@@ -41,8 +41,8 @@ bool FillFromReadAhead(TextFile& file, std::size_t* got) {
     g_ahead.used = left;
     while (g_ahead.used < unit && !g_ahead.at_end) {
       std::size_t more = 0;
-      if (Host().read(file.handle, g_ahead.block + g_ahead.used, kReadAhead - g_ahead.used,
-                      &more) != 0) {
+      if (host::Host().read(file.handle, g_ahead.block + g_ahead.used, kReadAhead - g_ahead.used,
+                            &more) != 0) {
         internal::ForgetHostError();
         internal::DropReadAhead(file);
         if (g_ahead.used == 0) return false;
@@ -83,7 +83,7 @@ bool FillBuffer(TextFile& file) {
   std::size_t got = 0;
   int code = 0;
   if (g_ahead.owner != &file || !FillFromReadAhead(file, &got)) {
-    code = Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
+    code = host::Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
   }
   if (AfterHostCall(code, kFnRead, "reading", file.name) != 0) return false;
   if (got == 0) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/host_codes.h"
+#include "dos/codes.h"
 
 namespace dos {
 

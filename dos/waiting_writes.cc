@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kWaitingBuffers = 512;
 struct WaitingBuffers {
   const TextFile* owner = nullptr;  // null: none wait
-  HostHandle handle = -1;
+  host::HostHandle handle = -1;
   std::uint64_t start = 0;  // where the first of them lands in the file
   std::size_t count = 0;
   char name[kMaxFileName + 1] = {};  // the file's name, for the failure
@@ -66,17 +66,18 @@ void WriteWaitingBuffers() {
   g_waiting.owner = nullptr;
   const std::size_t count = g_waiting.count;
   g_waiting.count = 0;
-  if (int code = Host().write(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
+  if (int code = host::Host().write(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
       code != 0) {
     // Written again as the 128-byte writes would have been, from where the first began;
     // the bytes the failed write did leave are rewritten with themselves.
     ForgetHostError();
-    if (Host().seek(g_waiting.handle, g_waiting.start) != 0) {
+    if (host::Host().seek(g_waiting.handle, g_waiting.start) != 0) {
       ForgetHostError();
       FailWaiting(0, code);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      code = Host().write(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize, kTextBufferSize);
+      code = host::Host().write(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize,
+                                kTextBufferSize);
       if (code != 0) FailWaiting(i, code);
     }
   }

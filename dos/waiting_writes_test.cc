@@ -27,7 +27,7 @@ constexpr int kLines = 2600;  // about 80 KiB: more than the buffers that can wa
 enum class Way { kPlainLines, kCheckedLines };
 
 MemoryHost* g_host = nullptr;
-HostCalls g_memory;
+host::HostCalls g_memory;
 // How a write that goes past the room fails.
 enum class Failure {
   kFull,     // it writes what fits, as a full disk does (101)
@@ -38,7 +38,7 @@ std::size_t g_room = 0;  // the bytes of a file the disk takes
 Failure g_failure = Failure::kFull;
 std::size_t g_file_writes = 0;
 
-int WriteWithRoom(HostHandle handle, const char* data, std::size_t size) {
+int WriteWithRoom(host::HostHandle handle, const char* data, std::size_t size) {
   if (handle == MemoryHost::kConsoleHandle) return g_memory.write(handle, data, size);
   ++g_file_writes;
   const std::size_t at =
@@ -71,11 +71,11 @@ void Run(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
   static MemoryHost host;
   testing::InstallMemoryHost(&host);
   g_host = &host;
-  g_memory = Host();
+  g_memory = host::Host();
   g_room = room;
   g_failure = failure;
   g_file_writes = 0;
-  Host().write = WriteWithRoom;
+  host::Host().write = WriteWithRoom;
   for (const char* name : {"A.DAT", "B.DAT", "C.DAT"}) host.PutFile(name, "ab");
   AssignFile(Output(), "");
   RewriteFile(Output());
@@ -98,7 +98,7 @@ void Run(Way way, Failure failure, std::size_t room, int ctrl_c_after) {
       WriteLine(Output(), "a third of the lines");
       CheckIO("standard output", SourceLine{3});
     }
-    if (i == ctrl_c_after) RecordCtrlBreak();
+    if (i == ctrl_c_after) host::RecordCtrlBreak();
   }
   CloseFile(report);
   CheckIO(kReport, SourceLine{4});
@@ -186,7 +186,7 @@ std::size_t ReportSize() {
 // Every run puts the memory host in place; the host's own table comes back after each case.
 class WaitingWritesTest : public ::testing::Test {
  protected:
-  void TearDown() override { Host() = DefaultHostCalls(); }
+  void TearDown() override { host::Host() = host::DefaultHostCalls(); }
 };
 
 // The rooms that show the most: the first buffers, the ends of one larger write, the last

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-namespace dos {
+namespace host {
 namespace {
 
 bool g_terminating = false;
@@ -37,4 +37,4 @@ void RunCtrlBreakAction() {
   if (void (*action)() = g_ctrl_break_action.load(); action != nullptr) action();
 }
 
-}  // namespace dos
+}  // namespace host

@@ -26,7 +26,7 @@
 
 #include "host/host_codes.h"
 
-namespace dos {
+namespace host {
 
 using HostHandle = std::intptr_t;
 
@@ -223,4 +223,4 @@ inline bool CtrlBreakStops() { return CtrlBreakRecorded() && !Terminating(); }
 void SetCtrlBreakAction(void (*action)());
 void RunCtrlBreakAction();
 
-}  // namespace dos
+}  // namespace host

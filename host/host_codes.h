@@ -3,7 +3,7 @@
 // them (dos/dos.h); the backends need nothing else of the layer above.
 #pragma once
 
-namespace dos {
+namespace host {
 
 // ---- Error codes ---------------------------------------------------------------------
 
@@ -43,4 +43,4 @@ inline char UpperAsciiChar(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-}  // namespace dos
+}  // namespace host

@@ -14,7 +14,7 @@
 #include "testing/memory_host.h"
 #include "testing/test_support.h"
 
-namespace dos {
+namespace host {
 namespace {
 
 enum class Backend { kReal, kMemory };
@@ -170,4 +170,4 @@ INSTANTIATE_TEST_SUITE_P(Hosts, HostContractTest,
                          });
 
 }  // namespace
-}  // namespace dos
+}  // namespace host

@@ -27,7 +27,7 @@
 #include "host/host.h"
 #include "host/host_rules.h"
 
-namespace dos {
+namespace host {
 namespace posix {
 namespace {
 
@@ -123,7 +123,7 @@ HostStat StatOf(const struct stat& st, const char* name) {
   facts.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   facts.hidden = IsDotName(name);
   facts.size = static_cast<std::uint64_t>(st.st_size);
-  HostStat out = dos::StatOf(facts);
+  HostStat out = host::StatOf(facts);
   out.device = static_cast<std::uint64_t>(st.st_dev);
   out.file_id = static_cast<std::uint64_t>(st.st_ino);
   out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -574,4 +574,4 @@ void HostStartUp(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-}  // namespace dos
+}  // namespace host

@@ -5,7 +5,7 @@
 
 #include "host/host_rules.h"
 
-namespace dos::posix {
+namespace host::posix {
 
 // What a failed call looked for, which tells the code of a missing entry (ENOENT): an
 // entry by its path (2, or 3 when its folder is missing too; 2 when no path is given), or
@@ -25,4 +25,4 @@ int MapListedError(int error);
 // The host table's error_text: the words of the error MapError recorded last.
 const char* HostErrorText(int code);
 
-}  // namespace dos::posix
+}  // namespace host::posix

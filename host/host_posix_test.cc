@@ -14,7 +14,7 @@
 #include "host/host.h"
 #include "testing/test_support.h"
 
-namespace dos::posix {
+namespace host::posix {
 namespace {
 
 TEST(PosixErrorMapTest, HostErrorsBecomeDosCodes) {
@@ -59,4 +59,4 @@ TEST(PosixHostTest, FullDeviceIsDiskWriteError) {
 }
 
 }  // namespace
-}  // namespace dos::posix
+}  // namespace host::posix

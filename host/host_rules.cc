@@ -6,7 +6,7 @@
 
 #include "host/host.h"
 
-namespace dos {
+namespace host {
 
 int StartStdThread(std::thread* out, void (*body)(void*), void* arg) {
   // std::thread says only by exceptions that it could not start one.
@@ -89,4 +89,4 @@ bool TakeHostError(int code, std::int64_t* error) {
   return same;
 }
 
-}  // namespace dos
+}  // namespace host

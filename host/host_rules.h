@@ -8,7 +8,7 @@
 
 #include "host/host.h"
 
-namespace dos {
+namespace host {
 
 // ---- Entries ---------------------------------------------------------------------------
 
@@ -74,4 +74,4 @@ int RecordHostError(std::int64_t error, int code);
 // failure.
 bool TakeHostError(int code, std::int64_t* error);
 
-}  // namespace dos
+}  // namespace host

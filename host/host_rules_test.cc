@@ -9,7 +9,7 @@
 #include "host/host_codes.h"
 #include "testing/test_support.h"
 
-namespace dos {
+namespace host {
 namespace {
 
 constexpr HostPathForm kSlashes{"/", false};
@@ -62,7 +62,7 @@ TEST(HostRulesTest, HostErrorIsTakenOnceAndOnlyForItsCode) {
   EXPECT_FALSE(TakeHostError(kAccessDenied, &error));
 }
 
-class HostMissingEntryTest : public testing::ScratchDirTest {};
+class HostMissingEntryTest : public dos::testing::ScratchDirTest {};
 
 // The backend in force gives 2 or 3 by the folder, for every call that names a path.
 TEST_F(HostMissingEntryTest, FileOrPathNotFoundOnThisHost) {
@@ -78,4 +78,4 @@ TEST_F(HostMissingEntryTest, FileOrPathNotFoundOnThisHost) {
 }
 
 }  // namespace
-}  // namespace dos
+}  // namespace host

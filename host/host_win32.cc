@@ -24,7 +24,7 @@
 #include "host/host.h"
 #include "host/host_rules.h"
 
-namespace dos {
+namespace host {
 namespace win32 {
 
 namespace {
@@ -368,7 +368,7 @@ HostStat StatOf(DWORD attributes, std::uint64_t size) {
   facts.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
   facts.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
   facts.size = size;
-  return dos::StatOf(facts);
+  return host::StatOf(facts);
 }
 
 std::uint64_t Combine(DWORD high, DWORD low) {
@@ -963,4 +963,4 @@ void HostStartUp(int /*argc*/, char** /*argv*/) {
   }
 }
 
-}  // namespace dos
+}  // namespace host

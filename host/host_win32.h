@@ -8,7 +8,7 @@
 
 #include "host/host_rules.h"
 
-namespace dos::win32 {
+namespace host::win32 {
 
 // The one place where Win32 error numbers (GetLastError) become DOS codes. `path` is the
 // host path of the failed call, when it has one: a missing file is 2 when its directory
@@ -44,4 +44,4 @@ int FolderLockName(const std::string& folder, std::wstring* name);
 bool ToWide(std::string_view utf8, std::wstring* wide);
 std::string ToUtf8(std::wstring_view wide);
 
-}  // namespace dos::win32
+}  // namespace host::win32

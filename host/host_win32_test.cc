@@ -17,7 +17,7 @@
 #include "host/host.h"
 #include "testing/test_support.h"
 
-namespace dos::win32 {
+namespace host::win32 {
 namespace {
 
 TEST(Win32ErrorMapTest, HostErrorsBecomeDosCodes) {
@@ -516,4 +516,4 @@ TEST_F(Win32HostTest, LockOfOneSpellingHoldsAgainstAnother) {
 }
 
 }  // namespace
-}  // namespace dos::win32
+}  // namespace host::win32

@@ -25,7 +25,7 @@ class IniCheckTest : public IniStoreTest {
   void SetUp() override {
     IniStoreTest::SetUp();
     g_said.clear();
-    dos::Host().diagnostic = [](std::string_view line) { g_said.emplace_back(line); };
+    host::Host().diagnostic = [](std::string_view line) { g_said.emplace_back(line); };
     SetIniKnownSections(
         {{.name = "common", .keys = {"screen", "onefile", "file", "emptycat", "erase", "countsec"}},
          {.name = "DIR", .numbered = true, .keys = {"Catalog", "Output", "Maska"}}});

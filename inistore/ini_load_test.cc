@@ -95,7 +95,7 @@ TEST_F(LoadTest, FormatRules) {
 // A line is cut when a byte other than CR follows its 255 characters; the check says so.
 TEST_F(LoadTest, CutLinesAreToldOfOnlyWhenSomethingIsLost) {
   static std::vector<std::string> said;
-  dos::Host().diagnostic = [](std::string_view line) { said.emplace_back(line); };
+  host::Host().diagnostic = [](std::string_view line) { said.emplace_back(line); };
   SetIniKnownSections({{.name = "common", .keys = {}}});
   struct Case {
     std::string bytes;
@@ -130,7 +130,7 @@ TEST_F(LoadTest, MissingFileGivesALoadedEmptyStore) {
 
 TEST_F(LoadTest, FileThatCannotBeOpenedSetsIniLoadFailed) {
   WriteBytes("CFG.INI", "[common]\nscreen=0\n");
-  dos::Host().open = [](const std::string&, dos::HostOpenMode, dos::HostHandle*) {
+  host::Host().open = [](const std::string&, host::HostOpenMode, host::HostHandle*) {
     return dos::kAccessDenied;
   };
   std::string value;

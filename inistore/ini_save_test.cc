@@ -114,11 +114,11 @@ const Files kUntouched = {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older back
 
 TEST_F(SaveTest, CreatingTheTemporaryFileFails) {
   Prepare({"[A]", "x=1"});
-  dos::Host().open = [](const std::string& path, dos::HostOpenMode mode, dos::HostHandle* h) {
-    if (mode == dos::HostOpenMode::kCreateNew && EndsWith(path, "CFG.TMP")) {
+  host::Host().open = [](const std::string& path, host::HostOpenMode mode, host::HostHandle* h) {
+    if (mode == host::HostOpenMode::kCreateNew && EndsWith(path, "CFG.TMP")) {
       return dos::kAccessDenied;
     }
-    return dos::DefaultHostCalls().open(path, mode, h);
+    return host::DefaultHostCalls().open(path, mode, h);
   };
   EXPECT_EQ(Save(), -1);
   EXPECT_EQ(DirFiles(), kUntouched);
@@ -132,9 +132,9 @@ TEST_F(SaveTest, WritingALineFailsSkipsTheFileSteps) {
   static int writes;
   writes = 0;
   Prepare(ManyLines());
-  dos::Host().write = [](dos::HostHandle handle, const char* data, std::size_t size) {
+  host::Host().write = [](host::HostHandle handle, const char* data, std::size_t size) {
     if (++writes == 1) return dos::kDiskWriteError;
-    return dos::DefaultHostCalls().write(handle, data, size);
+    return host::DefaultHostCalls().write(handle, data, size);
   };
   EXPECT_EQ(Save(), -1);
   EXPECT_GT(writes, 2);
@@ -153,7 +153,7 @@ TEST_F(SaveTest, WritingALineFailsSkipsTheFileSteps) {
 
   // The same failure with every write failing.
   std::filesystem::remove("CFG.TMP");
-  dos::Host().write = [](dos::HostHandle, const char*, std::size_t) {
+  host::Host().write = [](host::HostHandle, const char*, std::size_t) {
     return dos::kDiskWriteError;
   };
   EXPECT_EQ(Save(), -1);
@@ -188,12 +188,12 @@ TEST_F(SaveTest, FlushingOrClosingTheTemporaryFileFails) {
   };
   const Case cases[] = {
       {"last block",
-       [] { dos::Host().write = [](dos::HostHandle, const char*, std::size_t) { return 101; }; }},
-      {"sync", [] { dos::Host().sync = [](dos::HostHandle) { return dos::kWriteFault; }; }},
+       [] { host::Host().write = [](host::HostHandle, const char*, std::size_t) { return 101; }; }},
+      {"sync", [] { host::Host().sync = [](host::HostHandle) { return dos::kWriteFault; }; }},
       {"close",
        [] {
-         dos::Host().close = [](dos::HostHandle handle) {
-           dos::DefaultHostCalls().close(handle);
+         host::Host().close = [](host::HostHandle handle) {
+           host::DefaultHostCalls().close(handle);
            return dos::kGeneralFailure;
          };
        }},
@@ -203,7 +203,7 @@ TEST_F(SaveTest, FlushingOrClosingTheTemporaryFileFails) {
     Prepare({"[A]", "x=1"});  // fits the buffer: written when the file is flushed
     c.inject();
     EXPECT_EQ(Save(), -1) << c.what;
-    dos::Host() = dos::DefaultHostCalls();
+    host::Host() = host::DefaultHostCalls();
     const Files files = DirFiles();
     EXPECT_EQ(files.at("CFG.INI"), "old config\r\n") << c.what;
     EXPECT_EQ(files.at("CFG.BAK"), "older backup\r\n") << c.what;
@@ -223,24 +223,24 @@ TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
     Files expected;
   } cases[] = {
       {"deleting the backup",
-       [] { dos::Host().remove = [](const std::string&) { return dos::kAccessDenied; }; },
+       [] { host::Host().remove = [](const std::string&) { return dos::kAccessDenied; }; },
        {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older backup\r\n"}, {"CFG.TMP", tmp}}},
       {"a read-only backup",
        [] { dos::testing::MakeReadOnly("CFG.BAK"); },
        {{"CFG.INI", "old config\r\n"}, {"CFG.BAK", "older backup\r\n"}, {"CFG.TMP", tmp}}},
       {"renaming the configuration to the backup",
        [] {
-         dos::Host().rename = [](const std::string& from, const std::string& to) {
+         host::Host().rename = [](const std::string& from, const std::string& to) {
            if (EndsWith(from, "CFG.INI")) return dos::kAccessDenied;
-           return dos::DefaultHostCalls().rename(from, to);
+           return host::DefaultHostCalls().rename(from, to);
          };
        },
        {{"CFG.INI", "old config\r\n"}, {"CFG.TMP", tmp}}},
       {"renaming the temporary file",
        [] {
-         dos::Host().rename = [](const std::string& from, const std::string& to) {
+         host::Host().rename = [](const std::string& from, const std::string& to) {
            if (EndsWith(from, "CFG.TMP")) return dos::kAccessDenied;
-           return dos::DefaultHostCalls().rename(from, to);
+           return host::DefaultHostCalls().rename(from, to);
          };
        },
        {{"CFG.INI", "old config\r\n"}, {"CFG.TMP", tmp}}},
@@ -254,7 +254,7 @@ TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
     Prepare({"[A]", "x=1"});
     c.inject();
     EXPECT_EQ(Save(), -1) << c.what;
-    dos::Host() = dos::DefaultHostCalls();
+    host::Host() = host::DefaultHostCalls();
     EXPECT_EQ(DirFiles(), c.expected) << c.what;
   }
 }
@@ -262,12 +262,12 @@ TEST_F(SaveTest, FailingRotationStepLeavesTheFilesAsItFoundThem) {
 TEST_F(SaveTest, StoreWithoutItsWholeFileIsNeverSaved) {
   // Found but not opened: the store holds none of the file.
   WriteBytes("CFG.INI", "[A]\r\nx=1\r\n");
-  dos::Host().open = [](const std::string&, dos::HostOpenMode, dos::HostHandle*) {
+  host::Host().open = [](const std::string&, host::HostOpenMode, host::HostHandle*) {
     return dos::kTooManyOpenFiles;
   };
   std::string value;
   ReadIniString("CFG", "A", "x", value, "");
-  dos::Host() = dos::DefaultHostCalls();
+  host::Host() = host::DefaultHostCalls();
   ASSERT_TRUE(Store.IniLoadFailed);
   EXPECT_EQ(WriteIniString("CFG", "A", "y", "2"), -1);
   EXPECT_EQ(WriteIniString("CFG", "NILL", "NILL", "NILL"), -1);
@@ -317,9 +317,9 @@ TEST_F(ExitHookTest, TakesItselfOffTheChainBeforeItSaves) {
   hook_during_save = &IniExitHook;
   InitIniStore();
   UseLines({"[A]"});
-  dos::Host().open = [](const std::string& path, dos::HostOpenMode mode, dos::HostHandle* h) {
+  host::Host().open = [](const std::string& path, host::HostOpenMode mode, host::HostHandle* h) {
     hook_during_save = dos::CurrentExitHook();
-    return dos::DefaultHostCalls().open(path, mode, h);
+    return host::DefaultHostCalls().open(path, mode, h);
   };
   IniExitHook();
   EXPECT_EQ(hook_during_save, nullptr);
@@ -329,12 +329,12 @@ TEST_F(ExitHookTest, TakesItselfOffTheChainBeforeItSaves) {
 TEST_F(ExitHookTest, LeavesAFileThatCouldNotBeReadAlone) {
   WriteBytes("CFG.INI", "[A]\r\nx=1\r\n");
   InitIniStore();
-  dos::Host().open = [](const std::string&, dos::HostOpenMode, dos::HostHandle*) {
+  host::Host().open = [](const std::string&, host::HostOpenMode, host::HostHandle*) {
     return dos::kAccessDenied;
   };
   std::string value;
   ReadIniString("CFG", "A", "x", value, "");
-  dos::Host() = dos::DefaultHostCalls();
+  host::Host() = host::DefaultHostCalls();
   IniExitHook();
   EXPECT_FALSE(Store.IniLines.has_value());
   EXPECT_EQ(DirFiles(), (Files{{"CFG.INI", "[A]\r\nx=1\r\n"}}));

@@ -51,23 +51,23 @@ inline void MarkEntry(const std::string& name, bool system = false) {
   static bool as_system;
   marked = name;
   as_system = system;
-  static void (*mark)(dos::HostStat*) = [](dos::HostStat* stat) {
+  static void (*mark)(host::HostStat*) = [](host::HostStat* stat) {
     (as_system ? stat->system : stat->hidden) = true;
   };
-  dos::Host().stat = [](const std::string& path, dos::HostStat* out) {
-    const int code = dos::DefaultHostCalls().stat(path, out);
+  host::Host().stat = [](const std::string& path, host::HostStat* out) {
+    const int code = host::DefaultHostCalls().stat(path, out);
     const std::size_t slash = path.find_last_of("/\\");
     if (code == 0 && path.substr(slash == std::string::npos ? 0 : slash + 1) == marked) mark(out);
     return code;
   };
-  dos::Host().stat_at = [](const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
-    const int code = dos::DefaultHostCalls().stat_at(names, i, out);
+  host::Host().stat_at = [](const host::HostNames& names, std::size_t i, host::HostStat* out) {
+    const int code = host::DefaultHostCalls().stat_at(names, i, out);
     if (code == 0 && names.name(i) == marked) mark(out);
     return code;
   };
   // A host that gives the stats with the names.
-  dos::Host().list_names = [](const std::string& path, dos::HostNames* out) {
-    const int code = dos::DefaultHostCalls().list_names(path, out);
+  host::Host().list_names = [](const std::string& path, host::HostNames* out) {
+    const int code = host::DefaultHostCalls().list_names(path, out);
     for (std::size_t i = 0; i < out->stat.size(); ++i) {
       if (out->name(i) == marked) mark(&out->stat[i]);
     }

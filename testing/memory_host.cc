@@ -11,13 +11,13 @@ MemoryHost* g_host = nullptr;
 
 constexpr std::string_view kRoot = "/";
 
-constexpr dos::HostPathForm kPathForm{"/", false};
+constexpr host::HostPathForm kPathForm{"/", false};
 
-std::string ParentOf(const std::string& path) { return dos::HostFolderOf(path, kPathForm); }
+std::string ParentOf(const std::string& path) { return host::HostFolderOf(path, kPathForm); }
 
 bool IsDir(const std::string& path) { return path == kRoot || path == kWorkDir; }
 
-MemoryHost::OpenFile* Handle(dos::HostHandle handle) {
+MemoryHost::OpenFile* Handle(host::HostHandle handle) {
   const auto index = static_cast<std::size_t>(handle - MemoryHost::kFirstHandle);
   if (handle < MemoryHost::kFirstHandle || index >= g_host->handles.size() ||
       !g_host->handles[index]) {
@@ -28,34 +28,34 @@ MemoryHost::OpenFile* Handle(dos::HostHandle handle) {
 }
 
 // A file of the memory host: a regular file, hidden by a dot name as on POSIX.
-dos::HostStat FileStat(std::string_view name, const std::string& data) {
-  return dos::StatOf({.hidden = dos::IsDotName(name), .size = data.size()});
+host::HostStat FileStat(std::string_view name, const std::string& data) {
+  return host::StatOf({.hidden = host::IsDotName(name), .size = data.size()});
 }
 
-int Stat(const std::string& path, dos::HostStat* out) {
+int Stat(const std::string& path, host::HostStat* out) {
   if (IsDir(path)) {
-    *out = dos::StatOf({.type = dos::HostFileType::kDirectory});
+    *out = host::StatOf({.type = host::HostFileType::kDirectory});
     return 0;
   }
   const auto it = g_host->files.find(path);
-  if (it == g_host->files.end()) return dos::MissingEntryCode(path, kPathForm, IsDir);
+  if (it == g_host->files.end()) return host::MissingEntryCode(path, kPathForm, IsDir);
   *out = FileStat(path.substr(path.rfind('/') + 1), *it->second);
   out->file_id = reinterpret_cast<std::uintptr_t>(it->second.get());
   return 0;
 }
 
-int ListEntries(const std::string& path, std::vector<dos::HostDirEntry>* out) {
+int ListEntries(const std::string& path, std::vector<host::HostDirEntry>* out) {
   out->clear();
   if (!IsDir(path)) return dos::kPathNotFound;
   if (path == kRoot) {
-    dos::HostDirEntry work;
+    host::HostDirEntry work;
     work.name = std::string(kWorkDir).substr(1);
-    work.stat = dos::StatOf({.type = dos::HostFileType::kDirectory});
+    work.stat = host::StatOf({.type = host::HostFileType::kDirectory});
     out->push_back(work);
   }
   for (const auto& [name, data] : g_host->files) {
     if (ParentOf(name) != path) continue;
-    dos::HostDirEntry entry;
+    host::HostDirEntry entry;
     entry.name = name.substr(name.rfind('/') + 1);
     entry.stat = FileStat(entry.name, *data);
     out->push_back(std::move(entry));
@@ -64,33 +64,34 @@ int ListEntries(const std::string& path, std::vector<dos::HostDirEntry>* out) {
 }
 
 // The same entries with their stats, as a host that gives both at once.
-int ListNames(const std::string& path, dos::HostNames* out) {
-  *out = dos::HostNames{};
+int ListNames(const std::string& path, host::HostNames* out) {
+  *out = host::HostNames{};
   out->path = path;
-  std::vector<dos::HostDirEntry> entries;
+  std::vector<host::HostDirEntry> entries;
   if (const int code = ListEntries(path, &entries); code != 0) return code;
-  for (const dos::HostDirEntry& entry : entries) {
-    if (!out->add(entry.name, dos::KindOf(entry.stat))) return dos::kHeapOverflow;
+  for (const host::HostDirEntry& entry : entries) {
+    if (!out->add(entry.name, host::KindOf(entry.stat))) return dos::kHeapOverflow;
     out->stat.push_back(entry.stat);
   }
   return 0;
 }
 
-int StatAt(const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
-  return Stat(dos::JoinHostPath(names.path, names.name(i)), out);
+int StatAt(const host::HostNames& names, std::size_t i, host::HostStat* out) {
+  return Stat(host::JoinHostPath(names.path, names.name(i)), out);
 }
 
-int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
+int Open(const std::string& path, host::HostOpenMode mode, host::HostHandle* out) {
   if (IsDir(path)) return dos::kAccessDenied;
   if (!IsDir(ParentOf(path))) return dos::kPathNotFound;
   auto it = g_host->files.find(path);
-  const bool creates = mode == dos::HostOpenMode::kCreate || mode == dos::HostOpenMode::kCreateNew;
+  const bool creates =
+      mode == host::HostOpenMode::kCreate || mode == host::HostOpenMode::kCreateNew;
   if (it == g_host->files.end()) {
     if (!creates) return dos::kFileNotFound;
     it = g_host->files.emplace(path, std::make_shared<std::string>()).first;
-  } else if (mode == dos::HostOpenMode::kCreateNew) {
+  } else if (mode == host::HostOpenMode::kCreateNew) {
     return dos::kAccessDenied;
-  } else if (mode == dos::HostOpenMode::kCreate) {
+  } else if (mode == host::HostOpenMode::kCreate) {
     it->second->clear();
   }
   auto file = std::make_unique<MemoryHost::OpenFile>();
@@ -99,11 +100,11 @@ int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) 
   auto free_slot = std::find(handles.begin(), handles.end(), nullptr);
   if (free_slot == handles.end()) free_slot = handles.insert(handles.end(), nullptr);
   *free_slot = std::move(file);
-  *out = static_cast<dos::HostHandle>(free_slot - handles.begin()) + MemoryHost::kFirstHandle;
+  *out = static_cast<host::HostHandle>(free_slot - handles.begin()) + MemoryHost::kFirstHandle;
   return 0;
 }
 
-int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+int Read(host::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
   *got = 0;
   MemoryHost::OpenFile* file = Handle(handle);
   if (file == nullptr) return dos::kGeneralFailure;
@@ -114,7 +115,7 @@ int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got)
   return 0;
 }
 
-int Write(dos::HostHandle handle, const char* data, std::size_t size) {
+int Write(host::HostHandle handle, const char* data, std::size_t size) {
   if (handle == MemoryHost::kConsoleHandle) {
     g_host->console.append(data, size);
     return 0;
@@ -128,30 +129,30 @@ int Write(dos::HostHandle handle, const char* data, std::size_t size) {
   return 0;
 }
 
-int Seek(dos::HostHandle handle, std::uint64_t offset) {
+int Seek(host::HostHandle handle, std::uint64_t offset) {
   MemoryHost::OpenFile* file = Handle(handle);
   if (file == nullptr) return dos::kGeneralFailure;
   file->pos = static_cast<std::size_t>(offset);
   return 0;
 }
 
-int FileSize(dos::HostHandle handle, std::uint64_t* size) {
+int FileSize(host::HostHandle handle, std::uint64_t* size) {
   MemoryHost::OpenFile* file = Handle(handle);
   if (file == nullptr) return dos::kGeneralFailure;
   *size = file->data->size();
   return 0;
 }
 
-int Truncate(dos::HostHandle handle, std::uint64_t size) {
+int Truncate(host::HostHandle handle, std::uint64_t size) {
   MemoryHost::OpenFile* file = Handle(handle);
   if (file == nullptr) return dos::kGeneralFailure;
   file->data->resize(static_cast<std::size_t>(size));
   return 0;
 }
 
-int Sync(dos::HostHandle handle) { return Handle(handle) == nullptr ? dos::kGeneralFailure : 0; }
+int Sync(host::HostHandle handle) { return Handle(handle) == nullptr ? dos::kGeneralFailure : 0; }
 
-int Close(dos::HostHandle handle) {
+int Close(host::HostHandle handle) {
   if (Handle(handle) == nullptr) return dos::kGeneralFailure;
   g_host->handles[static_cast<std::size_t>(handle - MemoryHost::kFirstHandle)].reset();
   return 0;
@@ -174,10 +175,10 @@ int Rename(const std::string& from, const std::string& to) {
 }
 
 // No links here: an entry is what it is.
-int StatOpen(dos::HostHandle handle, dos::HostStat* out) {
+int StatOpen(host::HostHandle handle, host::HostStat* out) {
   MemoryHost::OpenFile* file = Handle(handle);
   if (file == nullptr) return dos::kGeneralFailure;
-  *out = dos::HostStat{};
+  *out = host::HostStat{};
   out->is_regular = true;
   out->size = file->data->size();
   out->file_id = reinterpret_cast<std::uintptr_t>(file->data.get());
@@ -195,8 +196,8 @@ int CurrentDirHost(std::string* out) {
   return 0;
 }
 
-dos::HostHandle StdHandle(dos::HostStdHandle which) {
-  return which == dos::HostStdHandle::kOutput ? MemoryHost::kConsoleHandle : -1;
+host::HostHandle StdHandle(host::HostStdHandle which) {
+  return which == host::HostStdHandle::kOutput ? MemoryHost::kConsoleHandle : -1;
 }
 
 [[noreturn]] void ExitProcess(int status) { throw ProcessExit{status}; }
@@ -233,8 +234,8 @@ void InstallMemoryHost(MemoryHost* host) {
   host->console.clear();
   host->misuse = 0;
   // Threads, processors and the host's words for errors stay the backend's own.
-  const dos::HostCalls& backend = dos::DefaultHostCalls();
-  dos::Host() = dos::HostCalls{
+  const host::HostCalls& backend = host::DefaultHostCalls();
+  host::Host() = host::HostCalls{
       .stat = Stat,
       .list_names = ListNames,
       .stat_at = StatAt,
@@ -253,12 +254,12 @@ void InstallMemoryHost(MemoryHost* host) {
       .stat_entry = Stat,
       .stat_open = StatOpen,
       .lock_folder =
-          [](const std::string& folder, dos::HostHandle* out) {
+          [](const std::string& folder, host::HostHandle* out) {
             *out = -1;
             return IsDir(folder) ? 0 : dos::kPathNotFound;
           },
       .copy_mode =
-          [](const std::string&, dos::HostHandle, bool* owner_kept) {
+          [](const std::string&, host::HostHandle, bool* owner_kept) {
             *owner_kept = true;
             return 0;
           },

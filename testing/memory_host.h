@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/codes.h"
 #include "host/host.h"
 
 namespace dos::testing {
@@ -41,8 +42,8 @@ struct MemoryHost {
   // Calls no caller should make: a handle that is not open, a negative seek and the like.
   int misuse = 0;
 
-  static constexpr dos::HostHandle kConsoleHandle = 1;
-  static constexpr dos::HostHandle kFirstHandle = 3;
+  static constexpr host::HostHandle kConsoleHandle = 1;
+  static constexpr host::HostHandle kFirstHandle = 3;
 
   std::size_t OpenHandles() const;
   // The contents of the file of that name in the work folder, or null.
@@ -52,7 +53,7 @@ struct MemoryHost {
   std::vector<std::string> Names() const;
 };
 
-// Makes `host` the host behind dos::Host() (the table entries call into it) and empties it.
+// Makes `host` the host behind host::Host() (the table entries call into it) and empties it.
 void InstallMemoryHost(MemoryHost* host);
 
 }  // namespace dos::testing

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/codes.h"
 #include "host/host.h"
 #include "testing/file_bytes.h"
 
@@ -21,21 +22,21 @@ namespace dos::testing {
 // Every entry of a listing with its stat, through the host table's list_names and
 // stat_at: 0, or the code of the first call that failed. An entry that is gone (2) is
 // left out, as the search leaves it out.
-inline int ListEntries(const std::string& path, std::vector<HostDirEntry>* out) {
+inline int ListEntries(const std::string& path, std::vector<host::HostDirEntry>* out) {
   out->clear();
-  HostNames names;
-  int code = Host().list_names(path, &names);
+  host::HostNames names;
+  int code = host::Host().list_names(path, &names);
   for (std::size_t i = 0; code == 0 && i < names.size(); ++i) {
-    HostStat stat;
-    const int got = names.stat.empty() ? Host().stat_at(names, i, &stat) : 0;
+    host::HostStat stat;
+    const int got = names.stat.empty() ? host::Host().stat_at(names, i, &stat) : 0;
     if (got == kFileNotFound) continue;
     if (got != 0)
       code = got;
     else
-      out->push_back(
-          HostDirEntry{std::string(names.name(i)), names.stat.empty() ? stat : names.stat[i]});
+      out->push_back(host::HostDirEntry{std::string(names.name(i)),
+                                        names.stat.empty() ? stat : names.stat[i]});
   }
-  if (names.dir != -1) Host().close(names.dir);
+  if (names.dir != -1) host::Host().close(names.dir);
   if (code != 0) out->clear();
   return code;
 }
@@ -67,7 +68,7 @@ class ScratchDirTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    Host() = DefaultHostCalls();
+    host::Host() = host::DefaultHostCalls();
     std::filesystem::current_path(saved_cwd_);
     Remove(dir_);
     Remove(DeathTestChildDir());

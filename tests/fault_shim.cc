@@ -33,6 +33,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/codes.h"
 #include "host/host.h"
 
 namespace {
@@ -50,11 +51,11 @@ long g_allocations = 0;
 long g_allocation_at = 0;
 
 FaultPlan g_plan;
-dos::HostCalls g_real;
+host::HostCalls g_real;
 
 // LOOK_CAT_FAULT_ROOM: where each limited handle writes next (main thread only).
 long g_room = -1;
-std::map<dos::HostHandle, std::uint64_t> g_limited;
+std::map<host::HostHandle, std::uint64_t> g_limited;
 
 // LOOK_CAT_FAULT_HOLD: the kind of call that waits, which one of its kind, and the gate.
 const char* g_hold_kind = nullptr;
@@ -100,43 +101,43 @@ bool Fails(const char* kind, std::string_view argument) {
   return fails;
 }
 
-std::string HandleText(dos::HostHandle handle) { return std::to_string(handle); }
+std::string HandleText(host::HostHandle handle) { return std::to_string(handle); }
 
-int Stat(const std::string& path, dos::HostStat* out) {
+int Stat(const std::string& path, host::HostStat* out) {
   return Fails("stat", path) ? g_plan.code : g_real.stat(path, out);
 }
-int ListNames(const std::string& path, dos::HostNames* out) {
+int ListNames(const std::string& path, host::HostNames* out) {
   if (Fails("list_names", path)) {
     out->path = path;
     return g_plan.code;
   }
   return g_real.list_names(path, out);
 }
-int StatAt(const dos::HostNames& names, std::size_t i, dos::HostStat* out) {
+int StatAt(const host::HostNames& names, std::size_t i, host::HostStat* out) {
   // Called on the threads of a large listing: nothing is allocated for the log line.
   return Fails("stat_at", names.name(i)) ? g_plan.code : g_real.stat_at(names, i, out);
 }
-int Open(const std::string& path, dos::HostOpenMode mode, dos::HostHandle* out) {
-  const char* kind = mode == dos::HostOpenMode::kRead        ? "open_read"
-                     : mode == dos::HostOpenMode::kCreate    ? "open_create"
-                     : mode == dos::HostOpenMode::kCreateNew ? "open_new"
-                                                             : "open_rw";
+int Open(const std::string& path, host::HostOpenMode mode, host::HostHandle* out) {
+  const char* kind = mode == host::HostOpenMode::kRead        ? "open_read"
+                     : mode == host::HostOpenMode::kCreate    ? "open_create"
+                     : mode == host::HostOpenMode::kCreateNew ? "open_new"
+                                                              : "open_rw";
   if (Fails(kind, path)) return g_plan.code;
   const int code = g_real.open(path, mode, out);
   if (code == 0 && g_room >= 0 &&
-      (mode == dos::HostOpenMode::kCreate || mode == dos::HostOpenMode::kReadWrite)) {
+      (mode == host::HostOpenMode::kCreate || mode == host::HostOpenMode::kReadWrite)) {
     g_limited[*out] = 0;
   }
   return code;
 }
-int Read(dos::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
+int Read(host::HostHandle handle, char* data, std::size_t size, std::size_t* got) {
   if (Fails("read", HandleText(handle))) {
     *got = 0;
     return g_plan.code;
   }
   return g_real.read(handle, data, size, got);
 }
-int Write(dos::HostHandle handle, const char* data, std::size_t size) {
+int Write(host::HostHandle handle, const char* data, std::size_t size) {
   if (Fails("write", HandleText(handle))) return g_plan.code;
   const auto limited = g_limited.find(handle);
   if (limited == g_limited.end()) return g_real.write(handle, data, size);
@@ -150,7 +151,7 @@ int Write(dos::HostHandle handle, const char* data, std::size_t size) {
   }
   return fits == size ? 0 : g_plan.code;
 }
-int Seek(dos::HostHandle handle, std::uint64_t offset) {
+int Seek(host::HostHandle handle, std::uint64_t offset) {
   if (Fails("seek", HandleText(handle))) return g_plan.code;
   const int code = g_real.seek(handle, offset);
   if (const auto limited = g_limited.find(handle); code == 0 && limited != g_limited.end()) {
@@ -158,16 +159,16 @@ int Seek(dos::HostHandle handle, std::uint64_t offset) {
   }
   return code;
 }
-int FileSize(dos::HostHandle handle, std::uint64_t* size) {
+int FileSize(host::HostHandle handle, std::uint64_t* size) {
   return Fails("file_size", HandleText(handle)) ? g_plan.code : g_real.file_size(handle, size);
 }
-int Truncate(dos::HostHandle handle, std::uint64_t size) {
+int Truncate(host::HostHandle handle, std::uint64_t size) {
   return Fails("truncate", HandleText(handle)) ? g_plan.code : g_real.truncate(handle, size);
 }
-int Sync(dos::HostHandle handle) {
+int Sync(host::HostHandle handle) {
   return Fails("sync", HandleText(handle)) ? g_plan.code : g_real.sync(handle);
 }
-int Close(dos::HostHandle handle) {
+int Close(host::HostHandle handle) {
   if (Fails("close", HandleText(handle))) return g_plan.code;
   g_limited.erase(handle);
   return g_real.close(handle);
@@ -178,16 +179,16 @@ int Remove(const std::string& path) {
 int Rename(const std::string& from, const std::string& to) {
   return Fails("rename", from + " " + to) ? g_plan.code : g_real.rename(from, to);
 }
-int StatEntry(const std::string& path, dos::HostStat* out) {
+int StatEntry(const std::string& path, host::HostStat* out) {
   return Fails("stat_entry", path) ? g_plan.code : g_real.stat_entry(path, out);
 }
-int StatOpen(dos::HostHandle handle, dos::HostStat* out) {
+int StatOpen(host::HostHandle handle, host::HostStat* out) {
   return Fails("stat_open", HandleText(handle)) ? g_plan.code : g_real.stat_open(handle, out);
 }
-int LockFolder(const std::string& folder, dos::HostHandle* out) {
+int LockFolder(const std::string& folder, host::HostHandle* out) {
   return Fails("lock_folder", folder) ? g_plan.code : g_real.lock_folder(folder, out);
 }
-int CopyMode(const std::string& from, dos::HostHandle to, bool* owner_kept) {
+int CopyMode(const std::string& from, host::HostHandle to, bool* owner_kept) {
   return Fails("copy_mode", from) ? g_plan.code : g_real.copy_mode(from, to, owner_kept);
 }
 int SyncFolder(const std::string& folder) {
@@ -232,7 +233,7 @@ long Number(const char* name) {
     if (const long at = Number("LOOK_CAT_FAULT_HOLD_AT"); at > 0) g_hold_at = at;
     if (const char* gate = std::getenv("LOOK_CAT_FAULT_GATE"); gate != nullptr) g_gate = gate;
   }
-  dos::HostCalls& host = dos::Host();
+  host::HostCalls& host = host::Host();
   g_real = host;
   host.stat = Stat;
   host.list_names = ListNames;

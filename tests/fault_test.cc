@@ -72,43 +72,44 @@ std::vector<Call> ReadLog(const fs::path& path, long* allocations) {
 // the DOS codes they become are the backend's own map's (MapError), not a copy of it.
 struct HostFailures {
   std::vector<int> errors;
-  dos::Direction direction = dos::Direction::kOther;
-  dos::posix::Sought sought = dos::posix::Sought::kEntry;
+  host::Direction direction = host::Direction::kOther;
+  host::posix::Sought sought = host::posix::Sought::kEntry;
 };
 
 const std::vector<int>& PlausibleCodes(const std::string& kind) {
-  using dos::Direction;
+  using host::Direction;
   static const std::map<std::string, HostFailures> kFailures = {
       {"stat", {{ENOENT, ENOTDIR, EACCES, EIO, ENOMEM}}},
-      {"list_names", {{ENOTDIR, EMFILE, EACCES, EIO, ENOMEM}, Direction::kRead}},
-      {"stat_at", {{EACCES, EIO, ENOMEM}, Direction::kRead}},
-      {"open_read", {{ENOENT, EMFILE, EACCES, EIO, ENOMEM}, Direction::kRead}},
-      {"open_create", {{ENOTDIR, EMFILE, EACCES, ENOSPC, EROFS, ENOMEM}, Direction::kWrite}},
-      {"open_rw", {{ENOENT, EMFILE, EACCES, EROFS, ENOMEM}, Direction::kWrite}},
-      {"open_new", {{ENOTDIR, EMFILE, EACCES, ENOSPC, EROFS, ENOMEM}, Direction::kWrite}},
-      {"read", {{EIO}, Direction::kRead}},
-      {"write", {{ENOSPC, EIO}, Direction::kWrite}},
+      {"list_names", {{ENOTDIR, EMFILE, EACCES, EIO, ENOMEM}, host::Direction::kRead}},
+      {"stat_at", {{EACCES, EIO, ENOMEM}, host::Direction::kRead}},
+      {"open_read", {{ENOENT, EMFILE, EACCES, EIO, ENOMEM}, host::Direction::kRead}},
+      {"open_create", {{ENOTDIR, EMFILE, EACCES, ENOSPC, EROFS, ENOMEM}, host::Direction::kWrite}},
+      {"open_rw", {{ENOENT, EMFILE, EACCES, EROFS, ENOMEM}, host::Direction::kWrite}},
+      {"open_new", {{ENOTDIR, EMFILE, EACCES, ENOSPC, EROFS, ENOMEM}, host::Direction::kWrite}},
+      {"read", {{EIO}, host::Direction::kRead}},
+      {"write", {{ENOSPC, EIO}, host::Direction::kWrite}},
       {"seek", {{EINVAL}}},
       {"file_size", {{EINVAL}}},
-      {"truncate", {{EACCES, EIO}, Direction::kWrite}},
-      {"sync", {{ENOSPC, EIO}, Direction::kWrite}},
-      {"close", {{ENOSPC, EIO}, Direction::kWrite}},
+      {"truncate", {{EACCES, EIO}, host::Direction::kWrite}},
+      {"sync", {{ENOSPC, EIO}, host::Direction::kWrite}},
+      {"close", {{ENOSPC, EIO}, host::Direction::kWrite}},
       {"remove", {{ENOENT, EACCES, EIO}}},
       {"rename", {{ENOENT, EACCES, EIO}}},
       {"stat_entry", {{ENOENT, ENOTDIR, EACCES, EIO, ENOMEM}}},
       {"stat_open", {{EACCES, EINVAL}}},
       {"lock_folder", {{EMFILE, EACCES, EWOULDBLOCK, ENOMEM}}},
-      {"copy_mode", {{ENOENT, EPERM, EROFS, EIO}, Direction::kWrite}},
-      {"sync_folder", {{EMFILE, EACCES, EIO}, Direction::kWrite}},
+      {"copy_mode", {{ENOENT, EPERM, EROFS, EIO}, host::Direction::kWrite}},
+      {"sync_folder", {{EMFILE, EACCES, EIO}, host::Direction::kWrite}},
       {"drive_root", {{ENOTDIR}}},  // a drive the host does not have
       {"current_dir_host",
-       {{ENOENT, EACCES, ENOMEM}, Direction::kOther, dos::posix::Sought::kFolder}},
+       {{ENOENT, EACCES, ENOMEM}, host::Direction::kOther, host::posix::Sought::kFolder}},
   };
   static const std::map<std::string, std::vector<int>> kCodes = [] {
     std::map<std::string, std::vector<int>> codes;
     for (const auto& [name, failures] : kFailures) {
       for (const int error : failures.errors) {
-        codes[name].push_back(dos::posix::MapError(error, failures.direction, {}, failures.sought));
+        codes[name].push_back(
+            host::posix::MapError(error, failures.direction, {}, failures.sought));
       }
     }
     return codes;
