@@ -33,13 +33,6 @@ const std::string kEdit =
 constexpr std::string_view kNotWritten =
     "look_cat: warning: the configuration was not written back: ";
 
-bool HasLine(const std::string& err, std::string_view line) {
-  for (const std::string& got : ErrLines(err)) {
-    if (got == line) return true;
-  }
-  return false;
-}
-
 // Every run of site.ini ends with run-time error 5 (its report is read-only) and saves.
 class BesideUser : public LookCatTest {
  protected:

@@ -41,13 +41,6 @@ class SaveInCompany : public LookCatTest {
   }
 };
 
-bool HasLine(const std::string& err, std::string_view start) {
-  for (const std::string& line : ErrLines(err)) {
-    if (line.starts_with(start)) return true;
-  }
-  return false;
-}
-
 constexpr std::string_view kWritten =
     "look_cat: warning: the configuration LC.INI was written back";
 constexpr std::string_view kNotWritten =
@@ -84,13 +77,14 @@ TEST_F(SaveInCompany, RunsAtOnceNeverLoseOrEmptyTheConfiguration) {
       ASSERT_EQ(before,
                 std::string(kBanner) + "Config file:  LC.INI\r\n" + Echo(1, "cat", "ro.txt"))
           << "trial " << trial << ": a run did not read the whole configuration";
-      const bool said_written = HasLine(result.err, kWritten);
-      const bool said_not = HasLine(result.err, kNotWritten);
+      const bool said_written = HasLineStarting(result.err, kWritten);
+      const bool said_not = HasLineStarting(result.err, kNotWritten);
       ASSERT_NE(said_written, said_not) << "trial " << trial << "\n" << result.err;
       if (said_written) ++written;
       if (said_not) {
         ++refused;
-        ASSERT_TRUE(HasLine(result.err, std::string(kNotWritten) +
+        ASSERT_TRUE(
+            HasLineStarting(result.err, std::string(kNotWritten) +
                                             ": LC.INI was changed or replaced since this run "
                                             "read it; it is left as it is"))
             << result.err;
@@ -145,7 +139,7 @@ TEST_F(SaveInCompany, LinksInThePlaceOfTheTemporaryFileAndBackupAreNeverFollowed
     }
     const RunResult result = Run({"LC.INI"});
     EXPECT_EQ(result.exit_code, 5);
-    EXPECT_TRUE(HasLine(result.err, kWritten)) << result.err;
+    EXPECT_TRUE(HasLineStarting(result.err, kWritten)) << result.err;
     EXPECT_EQ(Read("LC.INI"), kNormal);
     EXPECT_EQ(Read("LC.BAK"), kOriginal);
     EXPECT_FALSE(fs::is_symlink(Path("LC.INI")));
@@ -170,7 +164,7 @@ TEST_F(SaveInCompany, ConfigurationKeepsItsMode) {
     fs::permissions(Path("LC.INI"), mode);
     const RunResult result = Run({"LC.INI"});
     EXPECT_EQ(result.exit_code, 5);
-    EXPECT_TRUE(HasLine(result.err, kWritten)) << result.err;
+    EXPECT_TRUE(HasLineStarting(result.err, kWritten)) << result.err;
     EXPECT_EQ(Read("LC.INI"), kNormal);
     EXPECT_EQ(fs::status(Path("LC.INI")).permissions(), mode);
     EXPECT_EQ(fs::status(Path("LC.BAK")).permissions(), mode);

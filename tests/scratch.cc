@@ -195,6 +195,20 @@ std::vector<std::string> ErrLines(const std::string& err) {
   return lines;
 }
 
+bool HasLineStarting(const std::string& err, std::string_view start) {
+  for (const std::string& line : ErrLines(err)) {
+    if (line.starts_with(start)) return true;
+  }
+  return false;
+}
+
+bool HasLine(const std::string& err, std::string_view line) {
+  for (const std::string& got : ErrLines(err)) {
+    if (got == line) return true;
+  }
+  return false;
+}
+
 ::testing::AssertionResult EndsWithRunError(std::string_view out, int code, std::string* before) {
   static const std::regex kLine("Runtime error ([0-9]{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$");
   std::match_results<std::string_view::const_iterator> match;

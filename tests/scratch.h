@@ -88,6 +88,9 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.label; }
 
 // The lines of a standard error, without their line ends (LF, or CR LF on Windows).
 std::vector<std::string> ErrLines(const std::string& err);
+// Whether one line of the standard error `err` begins with `start` (is `line`).
+bool HasLineStarting(const std::string& err, std::string_view start);
+bool HasLine(const std::string& err, std::string_view line);
 
 // Matches "Runtime error NNN at XXXX:XXXX." + CR LF at the very end of `out`, and gives
 // what comes before it.

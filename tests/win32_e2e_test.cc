@@ -131,13 +131,6 @@ INSTANTIATE_TEST_SUITE_P(Names, DeviceNamedConfigurations,
                                            ConfigCase{"lpt9", "LPT9.INI", "LPT9.BAK", "LPT9.TMP"}),
                          ByLabel());
 
-bool HasLine(const std::string& err, std::string_view start) {
-  for (const std::string& line : ErrLines(err)) {
-    if (line.starts_with(start)) return true;
-  }
-  return false;
-}
-
 // Failing runs of one folder at once, started in it under several spellings: through a
 // drive letter mapped to it (as subst does) and in another letter case. The saves exclude
 // each other as with one spelling: every run reads a whole configuration, says one true
@@ -185,10 +178,10 @@ TEST_F(LookCatTest, SavesThroughOtherSpellingsOfTheFolderShareTheLock) {
         wrong += "a run did not read the whole configuration (exit " +
                  std::to_string(result.exit_code) + "):\n" + result.out + result.err;
       }
-      const bool said_written =
-          HasLine(result.err, "look_cat: warning: the configuration LC.INI was written back");
+      const bool said_written = HasLineStarting(
+          result.err, "look_cat: warning: the configuration LC.INI was written back");
       const bool said_not =
-          HasLine(result.err, "look_cat: warning: the configuration was not written back");
+          HasLineStarting(result.err, "look_cat: warning: the configuration was not written back");
       if (said_written == said_not) wrong += "a run said no one thing of its save:\n" + result.err;
       if (said_written) ++written;
     }
