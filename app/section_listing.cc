@@ -1,5 +1,6 @@
 #include "app/section_listing.h"
 
+#include <cstring>
 #include <initializer_list>
 
 #include "app/run_state.h"
@@ -93,8 +94,9 @@ void OpenReportFile() {
 // One entry line per file, while the search reports a found file (0). Any other code ends
 // the entries: 18 at the end of the catalog, or the failure of a first step.
 void WriteEntries(int found, dos::SearchRec& search) {
+  EntryLineBuffer line;
   while (found == 0) {
-    ReportLine(EntryLine(search.name, search.size));
+    ReportLine(FormatEntryLine(search.name, search.size, &line));
     found = dos::FindNext(search);
   }
 }
@@ -165,9 +167,40 @@ std::string DateLine(int year, int month, int day) {
                RightAligned(std::to_string(year), 4)});
 }
 
+std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, EntryLineBuffer* line) {
+  // A longer name than a DOS name is joined as any text is, cut at 255.
+  if (name.size() > static_cast<std::size_t>(kEntryNameColumns)) {
+    line->joined =
+        Join({name, kEntryRule, RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
+    return line->joined;
+  }
+  char* const start = line->bytes.data();
+  char* at = start;
+  const std::size_t name_pad = static_cast<std::size_t>(kEntryNameColumns) - name.size();
+  std::memset(at, ' ', name_pad);
+  at += name_pad;
+  std::memcpy(at, name.data(), name.size());
+  at += name.size();
+  std::memcpy(at, kEntryRule.data(), kEntryRule.size());
+  at += kEntryRule.size();
+  char digits[20];
+  std::size_t count = 0;
+  for (std::uint64_t rest = size; rest > 0 || count == 0; rest /= 10)
+    digits[sizeof digits - ++count] = static_cast<char>('0' + rest % 10);
+  const std::size_t size_pad =
+      count < static_cast<std::size_t>(kEntrySizeColumns) ? kEntrySizeColumns - count : 0;
+  std::memset(at, ' ', size_pad);
+  at += size_pad;
+  std::memcpy(at, digits + sizeof digits - count, count);
+  at += count;
+  std::memcpy(at, kEntryUnit.data(), kEntryUnit.size());
+  at += kEntryUnit.size();
+  return {start, static_cast<std::size_t>(at - start)};
+}
+
 std::string EntryLine(std::string_view name, std::uint64_t size) {
-  return Join({RightAligned(name, kEntryNameColumns), kEntryRule,
-               RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
+  EntryLineBuffer line;
+  return std::string(FormatEntryLine(name, size, &line));
 }
 
 void ListSection() {
