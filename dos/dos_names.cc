@@ -9,6 +9,31 @@
 namespace dos {
 namespace {
 
+// The bytes DOS accepts in a name, one flag each: the test runs for every byte of every
+// name of a folder.
+constexpr std::array<bool, 256> MakeNameCharTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0x80; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c : std::string_view("!#$%&'()-@^_{}~`")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kNameChar = MakeNameCharTable();
+
+// Each byte as a valid 8.3 name holds it: upper-cased (as UpperAsciiChar folds it), or 0
+// for one no DOS name takes. The dot is kept for the caller to place.
+constexpr std::array<char, 256> MakeShortNameChars() {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (kNameChar[static_cast<unsigned char>(upper)]) table[static_cast<std::size_t>(c)] = upper;
+  }
+  table[static_cast<unsigned char>('.')] = '.';
+  return table;
+}
+constexpr std::array<char, 256> kShortChar = MakeShortNameChars();
+
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
 
 char CleanChar(char c) {
@@ -80,14 +105,25 @@ DosName AliasFor(const AliasParts& parts, unsigned n) {
   return alias;
 }
 
-// The upper-cased name when it is a valid 8.3 name.
+// The upper-cased name when it is a valid 8.3 name: one to eight name bytes, then, after
+// a dot, one to three.
 bool ShortNameOf(std::string_view host, DosName* out) {
-  if (host.empty() || host.size() > out->size()) return false;
-  char upper[12];
-  for (std::size_t i = 0; i < host.size(); ++i) upper[i] = UpperAsciiChar(host[i]);
-  if (!IsValidShortName(std::string_view(upper, host.size()))) return false;
-  *out = DosName{};
-  std::memcpy(out->data(), upper, host.size());
+  const std::size_t size = host.size();
+  if (size == 0 || size > out->size()) return false;
+  DosName upper{};
+  std::size_t dot = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = kShortChar[static_cast<unsigned char>(host[i])];
+    if (c == '\0') return false;
+    if (c == '.') {
+      if (dot != size) return false;
+      dot = i;
+    }
+    upper[i] = c;
+  }
+  if (dot == 0 || dot > 8) return false;
+  if (dot != size && (size - dot - 1 == 0 || size - dot - 1 > 3)) return false;
+  *out = upper;
   return true;
 }
 
@@ -110,6 +146,17 @@ std::uint64_t HashOf(const char* bytes, std::size_t size) {
     h = Mix(h ^ word) + i;
   }
   return h;
+}
+
+// HashOf of the 12 bytes of a DOS name, the loop unrolled.
+std::uint64_t HashOfName(const DosName& name) {
+  std::uint64_t first = 0;
+  std::uint32_t last = 0;
+  std::memcpy(&first, name.data(), 8);
+  std::memcpy(&last, name.data() + 8, 4);
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
+  h = Mix(h ^ first);
+  return Mix(h ^ last) + 8;
 }
 
 std::size_t TableSize(std::size_t count) {
@@ -149,7 +196,7 @@ class TakenNames {
         position_mask_(position_bits_ >= 32 ? ~0u : (1u << position_bits_) - 1),
         tag_mask_(position_bits_ >= 32 ? 0u : ~0u >> position_bits_) {}
 
-  static std::uint64_t Hash(const DosName& name) { return HashOf(name.data(), name.size()); }
+  static std::uint64_t Hash(const DosName& name) { return HashOfName(name); }
 
   // Asks for the first slot of a name with this hash to be brought near, ahead of time.
   void Prefetch(std::uint64_t hash) const { dos::Prefetch(&slots_[hash & (slots_.size() - 1)]); }
@@ -297,18 +344,24 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   std::vector<std::uint32_t> need_alias;
   // A record left all zero is a name that is no valid 8.3 name.
   for (std::size_t i = 0; i < count; ++i) ShortNameOf(names.name(i), &(*out)[i]);
-  // The table is far larger than the caches: its slots are asked for a few names ahead.
+  // The table is far larger than the caches: its slots are asked for a few names ahead,
+  // and the hashes then computed are kept until their names come.
   constexpr std::size_t kAhead = 16;
+  std::array<std::uint64_t, kAhead> hashes{};
+  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) {
+    if ((*out)[i][0] != '\0') hashes[i] = TakenNames::Hash((*out)[i]);
+  }
   for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = hashes[i % kAhead];
     if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
-      taken.Prefetch(TakenNames::Hash((*out)[i + kAhead]));
+      hashes[i % kAhead] = TakenNames::Hash((*out)[i + kAhead]);
+      taken.Prefetch(hashes[i % kAhead]);
     }
     const std::uint32_t index = static_cast<std::uint32_t>(i);
     if ((*out)[i][0] == '\0') {
       need_alias.push_back(index);
       continue;
     }
-    const std::uint64_t hash = TakenNames::Hash((*out)[i]);
     const std::size_t slot = taken.Find((*out)[i], hash);
     if (taken.Empty(slot)) {
       taken.Put(slot, index, hash);
@@ -367,22 +420,6 @@ struct ViewNames {
   std::size_t size() const { return views.size(); }
   std::string_view name(std::size_t i) const { return views[i]; }
 };
-
-}  // namespace
-
-namespace {
-
-// The bytes DOS accepts in a name, one flag each: the test runs for every byte of every
-// name of a folder.
-constexpr std::array<bool, 256> MakeNameCharTable() {
-  std::array<bool, 256> table{};
-  for (int c = 0x80; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c : std::string_view("!#$%&'()-@^_{}~`")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kNameChar = MakeNameCharTable();
 
 }  // namespace
 
