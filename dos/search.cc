@@ -1,5 +1,8 @@
 // The directory search: a snapshot of the directory, filtered and in DOS-name order.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "dos/dir_listing.h"
@@ -73,30 +76,110 @@ struct SortKey {
   std::uint32_t position;
 };
 
-std::uint64_t BigEndian(const char* bytes, std::size_t size) {
+// The bytes of a number in the other order.
+template <typename Number>
+Number ByteSwap(Number value) {
+#if defined(__GNUC__)
+  if constexpr (sizeof(Number) == 8) {
+    return __builtin_bswap64(value);
+  } else {
+    return __builtin_bswap32(value);
+  }
+#else
+  Number swapped = 0;
+  for (std::size_t i = 0; i < sizeof(Number); ++i, value >>= 8)
+    swapped = swapped << 8 | (value & 0xFFu);
+  return swapped;
+#endif
+}
+
+// The bytes of a name as numbers that compare as the bytes do: the first byte highest.
+std::uint64_t BigEndian64(const char* bytes) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  std::memcpy(&value, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) value = ByteSwap(value);
+  return value;
+}
+
+std::uint32_t BigEndian32(const char* bytes) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, bytes, 4);
+  if constexpr (std::endian::native == std::endian::little) value = ByteSwap(value);
   return value;
 }
 
 SortKey KeyOf(const DosName& name, std::size_t position) {
-  return SortKey{BigEndian(name.data(), 8),
-                 static_cast<std::uint32_t>(BigEndian(name.data() + 8, 4)),
+  return SortKey{BigEndian64(name.data()), BigEndian32(name.data() + 8),
                  static_cast<std::uint32_t>(position)};
 }
 
 DosName NameOf(const SortKey& key) {
+  std::uint64_t high = key.high;
+  std::uint32_t low = key.low;
+  if constexpr (std::endian::native == std::endian::little) {
+    high = ByteSwap(high);
+    low = ByteSwap(low);
+  }
   DosName name;
-  for (std::size_t i = 0; i < 8; ++i) name[i] = static_cast<char>(key.high >> (56 - 8 * i));
-  for (std::size_t i = 0; i < 4; ++i) name[8 + i] = static_cast<char>(key.low >> (24 - 8 * i));
+  std::memcpy(name.data(), &high, 8);
+  std::memcpy(name.data() + 8, &low, 4);
   return name;
 }
 
-// Sorts the keys into DOS-name order.
+// Byte `b` of a key, counted from the lowest byte of `low` (0-3) to the highest of `high`
+// (4-11).
+unsigned KeyByte(const SortKey& key, unsigned b) {
+  return b < 4 ? (key.low >> (8 * b)) & 0xFFu : (key.high >> (8 * (b - 4))) & 0xFFu;
+}
+
+// Sorts the keys into DOS-name order. No two keys are the same name, so any sort gives the
+// one order. A large folder is sorted by its bytes, the lowest first, each pass keeping the
+// order of the one before (a radix sort): only the bytes in which the names differ are
+// passed over, which in a folder of similar names are a few.
 void SortByDosName(std::vector<SortKey>* order) {
-  std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
+  const auto less = [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
-  });
+  };
+  // Below this many keys a comparison sort costs less than the passes' counts.
+  constexpr std::size_t kRadixFrom = 1024;
+  const std::size_t count = order->size();
+  if (count < kRadixFrom) {
+    std::sort(order->begin(), order->end(), less);
+    return;
+  }
+  const SortKey& first = order->front();
+  std::uint64_t high_differs = 0;
+  std::uint32_t low_differs = 0;
+  for (const SortKey& key : *order) {
+    high_differs |= key.high ^ first.high;
+    low_differs |= key.low ^ first.low;
+  }
+  std::array<unsigned, 12> bytes{};
+  std::size_t passes = 0;
+  for (unsigned b = 0; b < 12; ++b) {
+    const std::uint64_t differs = b < 4 ? low_differs >> (8 * b) : high_differs >> (8 * (b - 4));
+    if ((differs & 0xFFu) != 0) bytes[passes++] = b;
+  }
+  std::vector<std::array<std::uint32_t, 256>> counts(passes, std::array<std::uint32_t, 256>{});
+  for (const SortKey& key : *order) {
+    for (std::size_t p = 0; p < passes; ++p) ++counts[p][KeyByte(key, bytes[p])];
+  }
+  std::vector<SortKey> other(count);
+  SortKey* from = order->data();
+  SortKey* to = other.data();
+  for (std::size_t p = 0; p < passes; ++p) {
+    std::array<std::uint32_t, 256>& starts = counts[p];
+    std::uint32_t sum = 0;
+    for (std::uint32_t& start : starts) {
+      const std::uint32_t here = start;
+      start = sum;
+      sum += here;
+    }
+    const unsigned b = bytes[p];
+    for (std::size_t k = 0; k < count; ++k) to[starts[KeyByte(from[k], b)]++] = from[k];
+    std::swap(from, to);
+  }
+  if (from != order->data()) order->swap(other);
 }
 
 bool MatchesAll(const NameTemplate& wanted) {
