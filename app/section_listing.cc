@@ -1,5 +1,6 @@
 #include "app/section_listing.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -174,28 +175,25 @@ std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, Entr
         Join({name, kEntryRule, RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
     return line->joined;
   }
+  // The columns in fixed places: the name's padding, the rule, the size's field of eight
+  // and the unit, the name and the digits written into them from the right.
+  constexpr auto kNameColumns = static_cast<std::size_t>(kEntryNameColumns);
+  constexpr auto kSizeColumns = static_cast<std::size_t>(kEntrySizeColumns);
+  constexpr std::size_t kSizeAt = kNameColumns + kEntryRule.size();
   char* const start = line->bytes.data();
-  char* at = start;
-  const std::size_t name_pad = static_cast<std::size_t>(kEntryNameColumns) - name.size();
-  std::memset(at, ' ', name_pad);
-  at += name_pad;
-  std::memcpy(at, name.data(), name.size());
-  at += name.size();
-  std::memcpy(at, kEntryRule.data(), kEntryRule.size());
-  at += kEntryRule.size();
+  std::memset(start, ' ', kNameColumns);
+  char* const name_at = start + kNameColumns - name.size();
+  for (std::size_t i = 0; i < name.size(); ++i) name_at[i] = name[i];
+  std::memcpy(start + kNameColumns, kEntryRule.data(), kEntryRule.size());
   char digits[20];
   std::size_t count = 0;
   for (std::uint64_t rest = size; rest > 0 || count == 0; rest /= 10)
     digits[sizeof digits - ++count] = static_cast<char>('0' + rest % 10);
-  const std::size_t size_pad =
-      count < static_cast<std::size_t>(kEntrySizeColumns) ? kEntrySizeColumns - count : 0;
-  std::memset(at, ' ', size_pad);
-  at += size_pad;
-  std::memcpy(at, digits + sizeof digits - count, count);
-  at += count;
-  std::memcpy(at, kEntryUnit.data(), kEntryUnit.size());
-  at += kEntryUnit.size();
-  return {start, static_cast<std::size_t>(at - start)};
+  const std::size_t field = std::max(count, kSizeColumns);
+  std::memset(start + kSizeAt, ' ', kSizeColumns);
+  std::memcpy(start + kSizeAt + field - count, digits + sizeof digits - count, count);
+  std::memcpy(start + kSizeAt + field, kEntryUnit.data(), kEntryUnit.size());
+  return {start, kSizeAt + field + kEntryUnit.size()};
 }
 
 std::string EntryLine(std::string_view name, std::uint64_t size) {
