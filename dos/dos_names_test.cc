@@ -72,6 +72,16 @@ TEST(DosNamesTest, ValidShortNames) {
   EXPECT_FALSE(IsValidShortName("A+B"));
 }
 
+TEST(DosNamesTest, TextOfTheRecordEndsAtItsFirstZero) {
+  for (std::size_t size = 0; size <= 12; ++size) {
+    DosName name{};
+    for (std::size_t i = 0; i < size; ++i) name[i] = static_cast<char>('A' + i);
+    EXPECT_EQ(DosNameText(name), std::string_view("ABCDEFGHIJKL").substr(0, size)) << size;
+  }
+  const DosName high{'\xFF', '\x80', '\x01'};
+  EXPECT_EQ(DosNameText(high), "\xFF\x80\x01");
+}
+
 // 50000 names of one prefix: every alias number is taken in turn, and the names stay
 // distinct and 8.3 (the time it takes is the benchmarks' to check).
 TEST(DosNamesTest, ManyNamesWithOnePrefixGetDistinctAliases) {
