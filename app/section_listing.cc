@@ -30,6 +30,21 @@ std::string RightAligned(std::string_view text, int columns) {
   return std::string(width - text.size(), ' ') + std::string(text);
 }
 
+// A copy of a few bytes in moves of a fixed size, which overlap where `size` is not one.
+void CopyShort(char* to, const char* from, std::size_t size) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  }
+}
+
 // A failure ends the run at once; the full buffers of a report file may wait and reach
 // the host together (WriteLineChecked), which nothing but the time of the writes shows.
 void ReportLine(std::string_view text = {}) {
@@ -183,7 +198,7 @@ std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, Entr
   char* const start = line->bytes.data();
   std::memset(start, ' ', kNameColumns);
   char* const name_at = start + kNameColumns - name.size();
-  for (std::size_t i = 0; i < name.size(); ++i) name_at[i] = name[i];
+  CopyShort(name_at, name.data(), name.size());
   std::memcpy(start + kNameColumns, kEntryRule.data(), kEntryRule.size());
   char digits[20];
   std::size_t count = 0;
@@ -191,7 +206,7 @@ std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, Entr
     digits[sizeof digits - ++count] = static_cast<char>('0' + rest % 10);
   const std::size_t field = std::max(count, kSizeColumns);
   std::memset(start + kSizeAt, ' ', kSizeColumns);
-  std::memcpy(start + kSizeAt + field - count, digits + sizeof digits - count, count);
+  CopyShort(start + kSizeAt + field - count, digits + sizeof digits - count, count);
   std::memcpy(start + kSizeAt + field, kEntryUnit.data(), kEntryUnit.size());
   return {start, kSizeAt + field + kEntryUnit.size()};
 }
