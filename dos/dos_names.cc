@@ -333,6 +333,20 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
   for (std::size_t k = 0; k < keyed.size(); ++k) (*positions)[k] = keyed[k].position;
 }
 
+// Calls visit(i, name of entry i) for every entry in order.
+template <typename Names, typename Visit>
+void ForEachName(const Names& names, Visit visit) {
+  for (std::size_t i = 0; i < names.size(); ++i) visit(i, names.name(i));
+}
+// The same, a part at a time: no search for the part of each entry.
+template <typename Visit>
+void ForEachName(const PartNames& names, Visit visit) {
+  for (std::size_t k = 0; k < names.parts.size(); ++k) {
+    const host::HostNames& part = *names.parts[k];
+    for (std::size_t j = 0; j < part.size(); ++j) visit(names.first[k] + j, part.name(j));
+  }
+}
+
 // Valid 8.3 names keep theirs, the first in byte order winning a clash, whatever order
 // they come in; the others, the clashes' losers among them, get aliases in byte order of
 // their host names: only those are sorted.
@@ -343,7 +357,8 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   TakenNames taken(*out, count);
   std::vector<std::uint32_t> need_alias;
   // A record left all zero is a name that is no valid 8.3 name.
-  for (std::size_t i = 0; i < count; ++i) ShortNameOf(names.name(i), &(*out)[i]);
+  ForEachName(names,
+              [out](std::size_t i, std::string_view name) { ShortNameOf(name, &(*out)[i]); });
   // The table is far larger than the caches: its slots are asked for a few names ahead,
   // and the hashes then computed are kept until their names come.
   constexpr std::size_t kAhead = 16;
