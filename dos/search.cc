@@ -317,7 +317,10 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
 
 void TakeNext(SearchRec& rec) {
   const FoundEntry& entry = rec.snapshot[rec.next++];
-  rec.name.assign(DosNameText(entry.name));
+  // Names of one length follow each other: the name's bytes are copied over the last one's.
+  const std::string_view name = DosNameText(entry.name);
+  rec.name.resize(name.size());
+  std::memcpy(rec.name.data(), name.data(), name.size());
   rec.size = entry.size;
   rec.attr = entry.attr;
 }
