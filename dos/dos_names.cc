@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "dos/radix_sort.h"
+
 namespace dos {
 namespace {
 
@@ -44,9 +46,11 @@ char CleanChar(char c) {
 // What an alias is made of, in fixed storage. The name part is kept only as far as any
 // alias can use it, plus one byte to tell whether a cut would split a UTF-8 character.
 struct AliasParts {
-  char name[9];
-  std::size_t name_size = 0;  // of the whole cleaned name part, which may be longer
-  char ext[3];
+  char name[9]{};
+  // Of the cleaned name part, up to the nine bytes kept: a longer part counts as nine, as no
+  // alias takes more than eight.
+  std::size_t name_size = 0;
+  char ext[3]{};
   std::size_t ext_size = 0;
 
   std::string_view Name() const { return {name, std::min(name_size, sizeof name)}; }
@@ -73,8 +77,8 @@ AliasParts SplitForAlias(std::string_view host) {
   base = first == std::string_view::npos ? std::string_view() : base.substr(first);
   for (char c : base) {
     if (c == ' ' || c == '.') continue;
-    if (parts.name_size < sizeof parts.name) parts.name[parts.name_size] = CleanChar(c);
-    ++parts.name_size;
+    parts.name[parts.name_size++] = CleanChar(c);
+    if (parts.name_size == sizeof parts.name) break;
   }
   if (parts.name_size == 0) {
     parts.name[0] = '_';
@@ -90,18 +94,20 @@ DosName AliasFor(const AliasParts& parts, unsigned n) {
   std::size_t digits = 0;
   for (unsigned rest = n; rest > 0 || digits == 0; rest /= 10)
     number[digits++] = static_cast<char>('0' + rest % 10);
+  // Copies of a fixed size, the bytes past each part written over or cleared after.
   char text[32];
   std::size_t size = parts.NameCut(digits < 7 ? 7 - digits : 0);
-  std::memcpy(text, parts.name, size);
+  std::memcpy(text, parts.name, 8);
   text[size++] = '~';
   while (digits > 0) text[size++] = number[--digits];
   if (parts.ext_size > 0) {
     text[size++] = '.';
-    std::memcpy(text + size, parts.ext, parts.ext_size);
+    std::memcpy(text + size, parts.ext, sizeof parts.ext);
     size += parts.ext_size;
   }
-  DosName alias{};
-  std::memcpy(alias.data(), text, std::min(size, alias.size()));
+  std::memset(text + size, 0, 12);
+  DosName alias;
+  std::memcpy(alias.data(), text, alias.size());
   return alias;
 }
 
@@ -322,14 +328,28 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
     keyed.push_back(Keyed{key, i});
   }
   const std::size_t rest = shared + 8;
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+  const auto less = [&](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;
     const std::string_view x = names.name(a.position);
     const std::string_view y = names.name(b.position);
     // Equal keys: equal up to `rest`, or one name ended within it and is the shorter.
     if (x.size() <= rest || y.size() <= rest) return x.size() < y.size();
     return x.substr(rest) < y.substr(rest);
-  });
+  };
+  // Many names: sorted by their keys by a radix sort, then each run of one key by the rest
+  // of the names. The names are distinct, so either way gives the one order.
+  constexpr std::size_t kRadixFrom = 1024;
+  if (keyed.size() < kRadixFrom) {
+    std::sort(keyed.begin(), keyed.end(), less);
+  } else {
+    RadixSortByKey<1>(&keyed, [](const Keyed& k, std::size_t) { return k.key; });
+    for (auto run = keyed.begin(); run != keyed.end();) {
+      const auto end =
+          std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.key != run->key; });
+      if (end - run > 1) std::sort(run, end, less);
+      run = end;
+    }
+  }
   for (std::size_t k = 0; k < keyed.size(); ++k) (*positions)[k] = keyed[k].position;
 }
 

@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/radix_sort.h"
 #include "dos/service_call.h"
 #include "dos/wildcard.h"
 #include "host/host.h"
@@ -126,75 +127,16 @@ DosName NameOf(const SortKey& key) {
   return name;
 }
 
-// Digit `d` of a key, of `Bits` bits, counted from the lowest bits of `low` to the highest
-// of `high`.
-template <unsigned Bits>
-std::uint32_t KeyDigit(const SortKey& key, unsigned d) {
-  constexpr std::uint64_t kMask = (std::uint64_t{1} << Bits) - 1;
-  constexpr unsigned kLowDigits = 32 / Bits;
-  return static_cast<std::uint32_t>(d < kLowDigits
-                                        ? (key.low >> (Bits * d)) & kMask
-                                        : (key.high >> (Bits * (d - kLowDigits))) & kMask);
-}
-
-// The radix sort of SortByDosName, by digits of `Bits` bits: only the digits in which the
-// keys differ are passed over, the lowest first, each pass keeping the order of the one
-// before.
-template <unsigned Bits>
-void RadixSort(std::vector<SortKey>* order) {
-  constexpr std::size_t kValues = std::size_t{1} << Bits;
-  constexpr unsigned kDigits = 96 / Bits;
-  constexpr std::uint64_t kMask = kValues - 1;
-  constexpr unsigned kLowDigits = 32 / Bits;
-  const std::size_t count = order->size();
-  const SortKey& first = order->front();
-  std::uint64_t high_differs = 0;
-  std::uint32_t low_differs = 0;
-  for (const SortKey& key : *order) {
-    high_differs |= key.high ^ first.high;
-    low_differs |= key.low ^ first.low;
-  }
-  std::array<unsigned, kDigits> digits{};
-  std::size_t passes = 0;
-  for (unsigned d = 0; d < kDigits; ++d) {
-    const std::uint64_t differs =
-        d < kLowDigits ? low_differs >> (Bits * d) : high_differs >> (Bits * (d - kLowDigits));
-    if ((differs & kMask) != 0) digits[passes++] = d;
-  }
-  if (passes == 0) return;
-  std::vector<std::uint32_t> counts(passes * kValues, 0);
-  for (const SortKey& key : *order) {
-    for (std::size_t p = 0; p < passes; ++p) ++counts[p * kValues + KeyDigit<Bits>(key, digits[p])];
-  }
-  std::vector<SortKey> other(count);
-  SortKey* from = order->data();
-  SortKey* to = other.data();
-  for (std::size_t p = 0; p < passes; ++p) {
-    std::uint32_t* const starts = counts.data() + p * kValues;
-    std::uint32_t sum = 0;
-    for (std::size_t v = 0; v < kValues; ++v) {
-      const std::uint32_t here = starts[v];
-      starts[v] = sum;
-      sum += here;
-    }
-    const unsigned d = digits[p];
-    for (std::size_t k = 0; k < count; ++k) to[starts[KeyDigit<Bits>(from[k], d)]++] = from[k];
-    std::swap(from, to);
-  }
-  if (from != order->data()) order->swap(other);
-}
-
 // Sorts the keys into DOS-name order. No two keys are the same name, so any sort gives the
 // one order. A large folder is sorted by a radix sort on the digits in which its names
-// differ, which in a folder of similar names are a few: digits of a byte, or of two bytes
-// where the folder is large enough to fill their counts.
+// differ, which in a folder of similar names are a few.
 void SortByDosName(std::vector<SortKey>* order) {
-  // Below these many keys, a comparison sort or digits of one byte cost less than the
-  // counts of larger digits.
+  // Below this many keys, a comparison sort costs less than the counts of the digits.
   constexpr std::size_t kRadixFrom = 1024;
-  constexpr std::size_t kTwoBytesFrom = 65536;
-  if (order->size() >= kTwoBytesFrom) return RadixSort<16>(order);
-  if (order->size() >= kRadixFrom) return RadixSort<8>(order);
+  if (order->size() >= kRadixFrom) {
+    return RadixSortByKey<2>(
+        order, [](const SortKey& key, std::size_t w) { return w == 0 ? key.low : key.high; });
+  }
   std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
