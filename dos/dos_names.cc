@@ -312,9 +312,12 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
     while (same < shared && same < name.size() && name[same] == first[same]) ++same;
     shared = same;
   }
+  // The key in two halves beside the position: 12 bytes a name, not 16.
   struct Keyed {
-    std::uint64_t key;
+    std::uint32_t high;
+    std::uint32_t low;
     std::uint32_t position;
+    std::uint64_t Key() const { return std::uint64_t{high} << 32 | low; }
   };
   std::vector<Keyed> keyed;
   keyed.reserve(positions->size());
@@ -325,11 +328,12 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
       const std::size_t at = shared + b;
       key = key << 8 | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0u);
     }
-    keyed.push_back(Keyed{key, i});
+    keyed.push_back(
+        Keyed{static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), i});
   }
   const std::size_t rest = shared + 8;
   const auto less = [&](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;
+    if (a.Key() != b.Key()) return a.Key() < b.Key();
     const std::string_view x = names.name(a.position);
     const std::string_view y = names.name(b.position);
     // Equal keys: equal up to `rest`, or one name ended within it and is the shorter.
@@ -337,18 +341,21 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
     return x.substr(rest) < y.substr(rest);
   };
   // Many names: sorted by their keys by a radix sort, then each run of one key by the rest
-  // of the names. The names are distinct, so either way gives the one order.
+  // of the names. The names are distinct, so either way gives the one order. The positions
+  // are held by the keys meanwhile: their memory goes while the radix sort takes its own.
   constexpr std::size_t kRadixFrom = 1024;
   if (keyed.size() < kRadixFrom) {
     std::sort(keyed.begin(), keyed.end(), less);
   } else {
-    RadixSortByKey<1>(&keyed, [](const Keyed& k, std::size_t) { return k.key; });
+    std::vector<std::uint32_t>().swap(*positions);
+    RadixSortByKey<1>(&keyed, [](const Keyed& k, std::size_t) { return k.Key(); });
     for (auto run = keyed.begin(); run != keyed.end();) {
       const auto end =
-          std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.key != run->key; });
+          std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.Key() != run->Key(); });
       if (end - run > 1) std::sort(run, end, less);
       run = end;
     }
+    positions->resize(keyed.size());
   }
   for (std::size_t k = 0; k < keyed.size(); ++k) (*positions)[k] = keyed[k].position;
 }
