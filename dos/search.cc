@@ -70,6 +70,15 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   return 0;
 }
 
+// Asks for the cache line at `at` to be brought near, ahead of time.
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
 // A DOS name as two numbers that compare as the name does, and the position it stands for.
 struct SortKey {
   std::uint64_t high;
@@ -245,15 +254,25 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
     std::vector<host::HostEntryKind>().swap(listing->kind);
     SortByDosName(order);
   }
+  // In DOS-name order the entries' attributes and sizes are read all over their arrays,
+  // which a large folder's are far larger than the caches: they are asked for some entries
+  // ahead.
+  constexpr std::size_t kAhead = 16;
+  const std::vector<SortKey>& keys = *order;
   std::size_t count = 0;
-  for (const SortKey& key : *order) {
-    if (found(key.position)) ++count;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k + kAhead < keys.size()) Prefetch(&attrs[keys[k + kAhead].position]);
+    if (found(keys[k].position)) ++count;
   }
   snapshot->reserve(count);
-  for (const SortKey& key : *order) {
-    if (!found(key.position)) continue;
-    snapshot->push_back(
-        FoundEntry{examination.sizes[key.position], NameOf(key), attrs[key.position]});
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k + kAhead < keys.size()) {
+      Prefetch(&attrs[keys[k + kAhead].position]);
+      Prefetch(&examination.sizes[keys[k + kAhead].position]);
+    }
+    const std::size_t i = keys[k].position;
+    if (!found(i)) continue;
+    snapshot->push_back(FoundEntry{examination.sizes[i], NameOf(keys[k]), attrs[i]});
   }
 }
 
