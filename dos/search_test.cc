@@ -148,7 +148,7 @@ TEST_F(SearchTest, LargeFoldersComeInDosNameOrder) {
       if (next(4) != 0) name += '.';
       for (std::uint32_t n = name.back() == '.' ? 1 + next(3) : 0; n > 0; --n)
         name += kChars[next(kChars.size())];
-      if (next(50) == 0) name = "long shared name " + name;
+      if (next(50) == 0) name.insert(0, "long shared name ");
       unique.insert(name);
     }
     hosts.assign(unique.begin(), unique.end());
