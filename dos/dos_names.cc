@@ -219,6 +219,9 @@ class TakenNames {
     }
   }
   bool Empty(std::size_t slot) const { return slots_[slot] == kEmpty; }
+  // Gives the slots' memory back; Reset takes it again, all empty.
+  void Release() { std::vector<std::uint32_t>().swap(slots_); }
+  void Reset(std::size_t count) { slots_.assign(TableSize(count), kEmpty); }
   std::uint32_t At(std::size_t slot) const { return slots_[slot] & position_mask_; }
   void Put(std::size_t slot, std::uint32_t position) {
     Put(slot, position, Hash(names_[position]));
@@ -298,6 +301,9 @@ class NextNumbers {
   std::size_t used_ = 0;
 };
 
+// From this many names on, the host names are sorted by a radix sort first.
+constexpr std::size_t kRadixFrom = 1024;
+
 // Sorts positions by their host names. Names that need aliases often share a long start
 // ("IMG_2024...", "backup-of-..."): the bytes they all share are skipped, and the next
 // eight are compared as one number before the rest of the names are.
@@ -343,7 +349,6 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
   // Many names: sorted by their keys by a radix sort, then each run of one key by the rest
   // of the names. The names are distinct, so either way gives the one order. The positions
   // are held by the keys meanwhile: their memory goes while the radix sort takes its own.
-  constexpr std::size_t kRadixFrom = 1024;
   if (keyed.size() < kRadixFrom) {
     std::sort(keyed.begin(), keyed.end(), less);
   } else {
@@ -408,13 +413,32 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
     if (taken.Empty(slot)) {
       taken.Put(slot, index, hash);
     } else if (names.name(i) < names.name(taken.At(slot))) {
+      // A clash's loser is left all zero as well: its record waits for its alias.
       need_alias.push_back(taken.At(slot));
+      (*out)[taken.At(slot)] = DosName{};
       taken.Put(slot, index);
     } else {
       need_alias.push_back(index);
+      (*out)[i] = DosName{};
     }
   }
+  // Many aliases: the table's memory goes while their host names are sorted (which takes
+  // memory of its own), and the names kept are put back in it after.
+  const bool many = need_alias.size() >= kRadixFrom;
+  if (many) taken.Release();
   SortByHostName(names, &need_alias);
+  if (many) {
+    taken.Reset(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
+        hashes[i % kAhead] = TakenNames::Hash((*out)[i + kAhead]);
+        taken.Prefetch(hashes[i % kAhead]);
+      }
+      if ((*out)[i][0] == '\0') continue;
+      const std::uint64_t hash = i < kAhead ? TakenNames::Hash((*out)[i]) : hashes[i % kAhead];
+      taken.Put(taken.Find((*out)[i], hash), static_cast<std::uint32_t>(i), hash);
+    }
+  }
 
   // Aliases sharing their key are tried from the number after the last one given, so the
   // smallest free N for each is found without testing the taken ones again and again.
