@@ -77,6 +77,7 @@ TEST(DosNamesTest, ValidShortNames) {
 // an alias must pass over, and the kept names' own.
 TEST(DosNamesTest, ManyAliasesBesideClashesAndKeptNames) {
   std::vector<std::string> hosts;
+  hosts.reserve(3001);
   for (int i = 0; i < 1000; ++i) hosts.push_back("x" + std::to_string(1000 + i) + ".txt");
   for (int i = 0; i < 1000; ++i) hosts.push_back("X" + std::to_string(1000 + i) + ".TXT");
   for (int i = 0; i < 1000; ++i)
