@@ -1,5 +1,7 @@
 #include "app/section_listing.h"
 
+#include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 #include "app/run_state.h"
@@ -26,6 +28,21 @@ std::string RightAligned(std::string_view text, int columns) {
   const auto width = static_cast<std::size_t>(columns);
   if (text.size() >= width) return std::string(text);
   return std::string(width - text.size(), ' ') + std::string(text);
+}
+
+// A copy of a few bytes in moves of a fixed size, which overlap where `size` is not one.
+void CopyShort(char* to, const char* from, std::size_t size) {
+  if (size > 16) {
+    std::memcpy(to, from, size);
+  } else if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  }
 }
 
 // A failure ends the run at once; the full buffers of a report file may wait and reach
@@ -93,8 +110,9 @@ void OpenReportFile() {
 // One entry line per file, while the search reports a found file (0). Any other code ends
 // the entries: 18 at the end of the catalog, or the failure of a first step.
 void WriteEntries(int found, dos::SearchRec& search) {
+  EntryLineBuffer line;
   while (found == 0) {
-    ReportLine(EntryLine(search.name, search.size));
+    ReportLine(FormatEntryLine(search.name, search.size, &line));
     found = dos::FindNext(search);
   }
 }
@@ -165,9 +183,37 @@ std::string DateLine(int year, int month, int day) {
                RightAligned(std::to_string(year), 4)});
 }
 
+std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, EntryLineBuffer* line) {
+  // A longer name than a DOS name is joined as any text is, cut at 255.
+  if (name.size() > static_cast<std::size_t>(kEntryNameColumns)) {
+    line->joined =
+        Join({name, kEntryRule, RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
+    return line->joined;
+  }
+  // The columns in fixed places: the name's padding, the rule, the size's field of eight
+  // and the unit, the name and the digits written into them from the right.
+  constexpr auto kNameColumns = static_cast<std::size_t>(kEntryNameColumns);
+  constexpr auto kSizeColumns = static_cast<std::size_t>(kEntrySizeColumns);
+  constexpr std::size_t kSizeAt = kNameColumns + kEntryRule.size();
+  char* const start = line->bytes.data();
+  std::memset(start, ' ', kNameColumns);
+  char* const name_at = start + kNameColumns - name.size();
+  CopyShort(name_at, name.data(), name.size());
+  std::memcpy(start + kNameColumns, kEntryRule.data(), kEntryRule.size());
+  char digits[20];
+  std::size_t count = 0;
+  for (std::uint64_t rest = size; rest > 0 || count == 0; rest /= 10)
+    digits[sizeof digits - ++count] = static_cast<char>('0' + rest % 10);
+  const std::size_t field = std::max(count, kSizeColumns);
+  std::memset(start + kSizeAt, ' ', kSizeColumns);
+  CopyShort(start + kSizeAt + field - count, digits + sizeof digits - count, count);
+  std::memcpy(start + kSizeAt + field, kEntryUnit.data(), kEntryUnit.size());
+  return {start, kSizeAt + field + kEntryUnit.size()};
+}
+
 std::string EntryLine(std::string_view name, std::uint64_t size) {
-  return Join({RightAligned(name, kEntryNameColumns), kEntryRule,
-               RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
+  EntryLineBuffer line;
+  return std::string(FormatEntryLine(name, size, &line));
 }
 
 void ListSection() {

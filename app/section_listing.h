@@ -8,6 +8,7 @@
 // 103: a report file that is not open).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,5 +41,16 @@ std::string DateLine(int year, int month, int day);
 // The name right-aligned in 13 columns, the rule, the size right-aligned in 8 columns
 // (all its digits when it has more), " byte".
 std::string EntryLine(std::string_view name, std::uint64_t size);
+
+// Room for the entry line of a DOS name: the 13 columns of the name, the rule, 20 digits and
+// the unit; a longer name's line is joined in `joined`.
+struct EntryLineBuffer {
+  std::array<char, 13 + kEntryRule.size() + 20 + kEntryUnit.size()> bytes;
+  std::string joined;
+};
+
+// EntryLine, made in `line` without a string of its own: the text stays valid while `line`
+// is not used again.
+std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, EntryLineBuffer* line);
 
 }  // namespace listing

@@ -33,12 +33,24 @@ TEST(EntryLineTest, NameInThirteenColumnsSizeInEightOrMore) {
       {"B", 123456789, "            B  ---------- 123456789 byte"},
       {"C", std::uint64_t{1} << 32, "            C  ---------- 4294967296 byte"},
       {"D", std::uint64_t{1} << 63, "            D  ---------- 9223372036854775808 byte"},
+      {"E", ~std::uint64_t{0}, "            E  ---------- 18446744073709551615 byte"},
+      {"", 7, "               ----------        7 byte"},
+      {"THIRTEEN.CHAR", 1, "THIRTEEN.CHAR  ----------        1 byte"},
+      {"FOURTEEN.CHARS", 1, "FOURTEEN.CHARS  ----------        1 byte"},
   };
   for (const auto& c : cases) {
     const std::string line = EntryLine(c.name, c.size);
     EXPECT_EQ(line, c.line) << c.name << " " << c.size;
   }
   EXPECT_EQ(EntryLine("A.TXT", 120).size(), 39u);
+  // A line longer than 255 keeps its start, as any joined text.
+  const std::string long_name(250, 'N');
+  EXPECT_EQ(EntryLine(long_name, 5), (long_name + "  ---------- ").substr(0, 255));
+  // One buffer for line after line, a long one between short ones.
+  EntryLineBuffer buffer;
+  EXPECT_EQ(FormatEntryLine("A", 0, &buffer), "            A  ----------        0 byte");
+  EXPECT_EQ(FormatEntryLine(long_name, 5, &buffer).size(), 255u);
+  EXPECT_EQ(FormatEntryLine("B", 12, &buffer), "            B  ----------       12 byte");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/dos.h"
 #include "host/host.h"
 
 namespace dos {
@@ -79,8 +80,17 @@ struct StatRun {
   ~StatRun();
 };
 
-// The attributes of an entry as a search sees them.
-std::uint8_t AttributesOf(const host::HostStat& stat);
+// The attributes of an entry as a search sees them (inline: every entry examined takes
+// them).
+inline std::uint8_t AttributesOf(const host::HostStat& stat) {
+  std::uint8_t attr = 0;
+  if (stat.read_only) attr |= kAttrReadOnly;
+  if (stat.hidden) attr |= kAttrHidden;
+  if (stat.system) attr |= kAttrSystem;
+  if (stat.is_dir) attr |= kAttrDirectory;
+  if (stat.is_regular) attr |= kAttrArchive;
+  return attr;
+}
 // In StatRun::attrs: the entry went away, or is a link that leads nowhere.
 constexpr std::uint8_t kGoneEntry = 0xFF;
 // In ReadExamined's attrs: the entry cannot match, and was not examined.

@@ -6,8 +6,35 @@
 #include <cstring>
 #include <string>
 
+#include "dos/radix_sort.h"
+
 namespace dos {
 namespace {
+
+// The bytes DOS accepts in a name, one flag each: the test runs for every byte of every
+// name of a folder.
+constexpr std::array<bool, 256> MakeNameCharTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0x80; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
+  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
+  for (char c : std::string_view("!#$%&'()-@^_{}~`")) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kNameChar = MakeNameCharTable();
+
+// Each byte as a valid 8.3 name holds it: upper-cased (as UpperAsciiChar folds it), or 0
+// for one no DOS name takes. The dot is kept for the caller to place.
+constexpr std::array<char, 256> MakeShortNameChars() {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (kNameChar[static_cast<unsigned char>(upper)]) table[static_cast<std::size_t>(c)] = upper;
+  }
+  table[static_cast<unsigned char>('.')] = '.';
+  return table;
+}
+constexpr std::array<char, 256> kShortChar = MakeShortNameChars();
 
 bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u; }
 
@@ -19,9 +46,11 @@ char CleanChar(char c) {
 // What an alias is made of, in fixed storage. The name part is kept only as far as any
 // alias can use it, plus one byte to tell whether a cut would split a UTF-8 character.
 struct AliasParts {
-  char name[9];
-  std::size_t name_size = 0;  // of the whole cleaned name part, which may be longer
-  char ext[3];
+  char name[9]{};
+  // Of the cleaned name part, up to the nine bytes kept: a longer part counts as nine, as no
+  // alias takes more than eight.
+  std::size_t name_size = 0;
+  char ext[3]{};
   std::size_t ext_size = 0;
 
   std::string_view Name() const { return {name, std::min(name_size, sizeof name)}; }
@@ -48,8 +77,8 @@ AliasParts SplitForAlias(std::string_view host) {
   base = first == std::string_view::npos ? std::string_view() : base.substr(first);
   for (char c : base) {
     if (c == ' ' || c == '.') continue;
-    if (parts.name_size < sizeof parts.name) parts.name[parts.name_size] = CleanChar(c);
-    ++parts.name_size;
+    parts.name[parts.name_size++] = CleanChar(c);
+    if (parts.name_size == sizeof parts.name) break;
   }
   if (parts.name_size == 0) {
     parts.name[0] = '_';
@@ -65,29 +94,42 @@ DosName AliasFor(const AliasParts& parts, unsigned n) {
   std::size_t digits = 0;
   for (unsigned rest = n; rest > 0 || digits == 0; rest /= 10)
     number[digits++] = static_cast<char>('0' + rest % 10);
+  // Copies of a fixed size, the bytes past each part written over or cleared after.
   char text[32];
   std::size_t size = parts.NameCut(digits < 7 ? 7 - digits : 0);
-  std::memcpy(text, parts.name, size);
+  std::memcpy(text, parts.name, 8);
   text[size++] = '~';
   while (digits > 0) text[size++] = number[--digits];
   if (parts.ext_size > 0) {
     text[size++] = '.';
-    std::memcpy(text + size, parts.ext, parts.ext_size);
+    std::memcpy(text + size, parts.ext, sizeof parts.ext);
     size += parts.ext_size;
   }
-  DosName alias{};
-  std::memcpy(alias.data(), text, std::min(size, alias.size()));
+  std::memset(text + size, 0, 12);
+  DosName alias;
+  std::memcpy(alias.data(), text, alias.size());
   return alias;
 }
 
-// The upper-cased name when it is a valid 8.3 name.
+// The upper-cased name when it is a valid 8.3 name: one to eight name bytes, then, after
+// a dot, one to three.
 bool ShortNameOf(std::string_view host, DosName* out) {
-  if (host.empty() || host.size() > out->size()) return false;
-  char upper[12];
-  for (std::size_t i = 0; i < host.size(); ++i) upper[i] = UpperAsciiChar(host[i]);
-  if (!IsValidShortName(std::string_view(upper, host.size()))) return false;
-  *out = DosName{};
-  std::memcpy(out->data(), upper, host.size());
+  const std::size_t size = host.size();
+  if (size == 0 || size > out->size()) return false;
+  DosName upper{};
+  std::size_t dot = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = kShortChar[static_cast<unsigned char>(host[i])];
+    if (c == '\0') return false;
+    if (c == '.') {
+      if (dot != size) return false;
+      dot = i;
+    }
+    upper[i] = c;
+  }
+  if (dot == 0 || dot > 8) return false;
+  if (dot != size && (size - dot - 1 == 0 || size - dot - 1 > 3)) return false;
+  *out = upper;
   return true;
 }
 
@@ -110,6 +152,17 @@ std::uint64_t HashOf(const char* bytes, std::size_t size) {
     h = Mix(h ^ word) + i;
   }
   return h;
+}
+
+// HashOf of the 12 bytes of a DOS name, the loop unrolled.
+std::uint64_t HashOfName(const DosName& name) {
+  std::uint64_t first = 0;
+  std::uint32_t last = 0;
+  std::memcpy(&first, name.data(), 8);
+  std::memcpy(&last, name.data() + 8, 4);
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
+  h = Mix(h ^ first);
+  return Mix(h ^ last) + 8;
 }
 
 std::size_t TableSize(std::size_t count) {
@@ -149,7 +202,7 @@ class TakenNames {
         position_mask_(position_bits_ >= 32 ? ~0u : (1u << position_bits_) - 1),
         tag_mask_(position_bits_ >= 32 ? 0u : ~0u >> position_bits_) {}
 
-  static std::uint64_t Hash(const DosName& name) { return HashOf(name.data(), name.size()); }
+  static std::uint64_t Hash(const DosName& name) { return HashOfName(name); }
 
   // Asks for the first slot of a name with this hash to be brought near, ahead of time.
   void Prefetch(std::uint64_t hash) const { dos::Prefetch(&slots_[hash & (slots_.size() - 1)]); }
@@ -166,6 +219,9 @@ class TakenNames {
     }
   }
   bool Empty(std::size_t slot) const { return slots_[slot] == kEmpty; }
+  // Gives the slots' memory back; Reset takes it again, all empty.
+  void Release() { std::vector<std::uint32_t>().swap(slots_); }
+  void Reset(std::size_t count) { slots_.assign(TableSize(count), kEmpty); }
   std::uint32_t At(std::size_t slot) const { return slots_[slot] & position_mask_; }
   void Put(std::size_t slot, std::uint32_t position) {
     Put(slot, position, Hash(names_[position]));
@@ -245,6 +301,9 @@ class NextNumbers {
   std::size_t used_ = 0;
 };
 
+// From this many names on, the host names are sorted by a radix sort first.
+constexpr std::size_t kRadixFrom = 1024;
+
 // Sorts positions by their host names. Names that need aliases often share a long start
 // ("IMG_2024...", "backup-of-..."): the bytes they all share are skipped, and the next
 // eight are compared as one number before the rest of the names are.
@@ -259,9 +318,12 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
     while (same < shared && same < name.size() && name[same] == first[same]) ++same;
     shared = same;
   }
+  // The key in two halves beside the position: 12 bytes a name, not 16.
   struct Keyed {
-    std::uint64_t key;
+    std::uint32_t high;
+    std::uint32_t low;
     std::uint32_t position;
+    std::uint64_t Key() const { return std::uint64_t{high} << 32 | low; }
   };
   std::vector<Keyed> keyed;
   keyed.reserve(positions->size());
@@ -272,18 +334,49 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
       const std::size_t at = shared + b;
       key = key << 8 | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0u);
     }
-    keyed.push_back(Keyed{key, i});
+    keyed.push_back(
+        Keyed{static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), i});
   }
   const std::size_t rest = shared + 8;
-  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-    if (a.key != b.key) return a.key < b.key;
+  const auto less = [&](const Keyed& a, const Keyed& b) {
+    if (a.Key() != b.Key()) return a.Key() < b.Key();
     const std::string_view x = names.name(a.position);
     const std::string_view y = names.name(b.position);
     // Equal keys: equal up to `rest`, or one name ended within it and is the shorter.
     if (x.size() <= rest || y.size() <= rest) return x.size() < y.size();
     return x.substr(rest) < y.substr(rest);
-  });
+  };
+  // Many names: sorted by their keys by a radix sort, then each run of one key by the rest
+  // of the names. The names are distinct, so either way gives the one order. The positions
+  // are held by the keys meanwhile: their memory goes while the radix sort takes its own.
+  if (keyed.size() < kRadixFrom) {
+    std::sort(keyed.begin(), keyed.end(), less);
+  } else {
+    std::vector<std::uint32_t>().swap(*positions);
+    RadixSortByKey<1>(&keyed, [](const Keyed& k, std::size_t) { return k.Key(); });
+    for (auto run = keyed.begin(); run != keyed.end();) {
+      const auto end =
+          std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.Key() != run->Key(); });
+      if (end - run > 1) std::sort(run, end, less);
+      run = end;
+    }
+    positions->resize(keyed.size());
+  }
   for (std::size_t k = 0; k < keyed.size(); ++k) (*positions)[k] = keyed[k].position;
+}
+
+// Calls visit(i, name of entry i) for every entry in order.
+template <typename Names, typename Visit>
+void ForEachName(const Names& names, Visit visit) {
+  for (std::size_t i = 0; i < names.size(); ++i) visit(i, names.name(i));
+}
+// The same, a part at a time: no search for the part of each entry.
+template <typename Visit>
+void ForEachName(const PartNames& names, Visit visit) {
+  for (std::size_t k = 0; k < names.parts.size(); ++k) {
+    const host::HostNames& part = *names.parts[k];
+    for (std::size_t j = 0; j < part.size(); ++j) visit(names.first[k] + j, part.name(j));
+  }
 }
 
 // Valid 8.3 names keep theirs, the first in byte order winning a clash, whatever order
@@ -296,30 +389,56 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   TakenNames taken(*out, count);
   std::vector<std::uint32_t> need_alias;
   // A record left all zero is a name that is no valid 8.3 name.
-  for (std::size_t i = 0; i < count; ++i) ShortNameOf(names.name(i), &(*out)[i]);
-  // The table is far larger than the caches: its slots are asked for a few names ahead.
+  ForEachName(names,
+              [out](std::size_t i, std::string_view name) { ShortNameOf(name, &(*out)[i]); });
+  // The table is far larger than the caches: its slots are asked for a few names ahead,
+  // and the hashes then computed are kept until their names come.
   constexpr std::size_t kAhead = 16;
+  std::array<std::uint64_t, kAhead> hashes{};
+  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) {
+    if ((*out)[i][0] != '\0') hashes[i] = TakenNames::Hash((*out)[i]);
+  }
   for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = hashes[i % kAhead];
     if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
-      taken.Prefetch(TakenNames::Hash((*out)[i + kAhead]));
+      hashes[i % kAhead] = TakenNames::Hash((*out)[i + kAhead]);
+      taken.Prefetch(hashes[i % kAhead]);
     }
     const std::uint32_t index = static_cast<std::uint32_t>(i);
     if ((*out)[i][0] == '\0') {
       need_alias.push_back(index);
       continue;
     }
-    const std::uint64_t hash = TakenNames::Hash((*out)[i]);
     const std::size_t slot = taken.Find((*out)[i], hash);
     if (taken.Empty(slot)) {
       taken.Put(slot, index, hash);
     } else if (names.name(i) < names.name(taken.At(slot))) {
+      // A clash's loser is left all zero as well: its record waits for its alias.
       need_alias.push_back(taken.At(slot));
+      (*out)[taken.At(slot)] = DosName{};
       taken.Put(slot, index);
     } else {
       need_alias.push_back(index);
+      (*out)[i] = DosName{};
     }
   }
+  // Many aliases: the table's memory goes while their host names are sorted (which takes
+  // memory of its own), and the names kept are put back in it after.
+  const bool many = need_alias.size() >= kRadixFrom;
+  if (many) taken.Release();
   SortByHostName(names, &need_alias);
+  if (many) {
+    taken.Reset(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
+        hashes[i % kAhead] = TakenNames::Hash((*out)[i + kAhead]);
+        taken.Prefetch(hashes[i % kAhead]);
+      }
+      if ((*out)[i][0] == '\0') continue;
+      const std::uint64_t hash = i < kAhead ? TakenNames::Hash((*out)[i]) : hashes[i % kAhead];
+      taken.Put(taken.Find((*out)[i], hash), static_cast<std::uint32_t>(i), hash);
+    }
+  }
 
   // Aliases sharing their key are tried from the number after the last one given, so the
   // smallest free N for each is found without testing the taken ones again and again.
@@ -367,22 +486,6 @@ struct ViewNames {
   std::size_t size() const { return views.size(); }
   std::string_view name(std::size_t i) const { return views[i]; }
 };
-
-}  // namespace
-
-namespace {
-
-// The bytes DOS accepts in a name, one flag each: the test runs for every byte of every
-// name of a folder.
-constexpr std::array<bool, 256> MakeNameCharTable() {
-  std::array<bool, 256> table{};
-  for (int c = 0x80; c < 256; ++c) table[static_cast<std::size_t>(c)] = true;
-  for (char c = 'A'; c <= 'Z'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c = '0'; c <= '9'; ++c) table[static_cast<unsigned char>(c)] = true;
-  for (char c : std::string_view("!#$%&'()-@^_{}~`")) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-constexpr std::array<bool, 256> kNameChar = MakeNameCharTable();
 
 }  // namespace
 

@@ -72,6 +72,41 @@ TEST(DosNamesTest, ValidShortNames) {
   EXPECT_FALSE(IsValidShortName("A+B"));
 }
 
+// Enough aliases for the large folder's way (the table of names given back while the host
+// names are sorted, and filled again): clashes whose first comer loses, a kept name that
+// an alias must pass over, and the kept names' own.
+TEST(DosNamesTest, ManyAliasesBesideClashesAndKeptNames) {
+  std::vector<std::string> hosts;
+  hosts.reserve(3001);
+  for (int i = 0; i < 1000; ++i) hosts.push_back("x" + std::to_string(1000 + i) + ".txt");
+  for (int i = 0; i < 1000; ++i) hosts.push_back("X" + std::to_string(1000 + i) + ".TXT");
+  for (int i = 0; i < 1000; ++i)
+    hosts.push_back("longfilename_" + std::to_string(1000 + i) + ".txt");
+  hosts.emplace_back("LONGFI~5.TXT");
+  const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
+  for (int i = 0; i < 1000; ++i) {
+    const std::string number = std::to_string(1000 + i);
+    EXPECT_EQ(dos[static_cast<std::size_t>(i)], "X" + number + "~1.TXT");
+    EXPECT_EQ(dos[static_cast<std::size_t>(1000 + i)], "X" + number + ".TXT");
+    const int n = i + 1 < 5 ? i + 1 : i + 2;
+    const std::string digits = std::to_string(n);
+    EXPECT_EQ(dos[static_cast<std::size_t>(2000 + i)],
+              std::string("LONGFI").substr(0, 7 - digits.size()) + "~" + digits + ".TXT")
+        << i;
+  }
+  EXPECT_EQ(dos.back(), "LONGFI~5.TXT");
+}
+
+TEST(DosNamesTest, TextOfTheRecordEndsAtItsFirstZero) {
+  for (std::size_t size = 0; size <= 12; ++size) {
+    DosName name{};
+    for (std::size_t i = 0; i < size; ++i) name[i] = static_cast<char>('A' + i);
+    EXPECT_EQ(DosNameText(name), std::string_view("ABCDEFGHIJKL").substr(0, size)) << size;
+  }
+  const DosName high{'\xFF', '\x80', '\x01'};
+  EXPECT_EQ(DosNameText(high), "\xFF\x80\x01");
+}
+
 // 50000 names of one prefix: every alias number is taken in turn, and the names stay
 // distinct and 8.3 (the time it takes is the benchmarks' to check).
 TEST(DosNamesTest, ManyNamesWithOnePrefixGetDistinctAliases) {

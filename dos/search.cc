@@ -1,5 +1,8 @@
 // The directory search: a snapshot of the directory, filtered and in DOS-name order.
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "dos/dir_listing.h"
@@ -7,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/radix_sort.h"
 #include "dos/service_call.h"
 #include "dos/wildcard.h"
 #include "host/host.h"
@@ -66,6 +70,15 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
   return 0;
 }
 
+// Asks for the cache line at `at` to be brought near, ahead of time.
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
 // A DOS name as two numbers that compare as the name does, and the position it stands for.
 struct SortKey {
   std::uint64_t high;
@@ -73,27 +86,66 @@ struct SortKey {
   std::uint32_t position;
 };
 
-std::uint64_t BigEndian(const char* bytes, std::size_t size) {
+// The bytes of a number in the other order.
+template <typename Number>
+Number ByteSwap(Number value) {
+#if defined(__GNUC__)
+  if constexpr (sizeof(Number) == 8) {
+    return __builtin_bswap64(value);
+  } else {
+    return __builtin_bswap32(value);
+  }
+#else
+  Number swapped = 0;
+  for (std::size_t i = 0; i < sizeof(Number); ++i, value >>= 8)
+    swapped = swapped << 8 | (value & 0xFFu);
+  return swapped;
+#endif
+}
+
+// The bytes of a name as numbers that compare as the bytes do: the first byte highest.
+std::uint64_t BigEndian64(const char* bytes) {
   std::uint64_t value = 0;
-  for (std::size_t i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+  std::memcpy(&value, bytes, 8);
+  if constexpr (std::endian::native == std::endian::little) value = ByteSwap(value);
+  return value;
+}
+
+std::uint32_t BigEndian32(const char* bytes) {
+  std::uint32_t value = 0;
+  std::memcpy(&value, bytes, 4);
+  if constexpr (std::endian::native == std::endian::little) value = ByteSwap(value);
   return value;
 }
 
 SortKey KeyOf(const DosName& name, std::size_t position) {
-  return SortKey{BigEndian(name.data(), 8),
-                 static_cast<std::uint32_t>(BigEndian(name.data() + 8, 4)),
+  return SortKey{BigEndian64(name.data()), BigEndian32(name.data() + 8),
                  static_cast<std::uint32_t>(position)};
 }
 
 DosName NameOf(const SortKey& key) {
+  std::uint64_t high = key.high;
+  std::uint32_t low = key.low;
+  if constexpr (std::endian::native == std::endian::little) {
+    high = ByteSwap(high);
+    low = ByteSwap(low);
+  }
   DosName name;
-  for (std::size_t i = 0; i < 8; ++i) name[i] = static_cast<char>(key.high >> (56 - 8 * i));
-  for (std::size_t i = 0; i < 4; ++i) name[8 + i] = static_cast<char>(key.low >> (24 - 8 * i));
+  std::memcpy(name.data(), &high, 8);
+  std::memcpy(name.data() + 8, &low, 4);
   return name;
 }
 
-// Sorts the keys into DOS-name order.
+// Sorts the keys into DOS-name order. No two keys are the same name, so any sort gives the
+// one order. A large folder is sorted by a radix sort on the digits in which its names
+// differ, which in a folder of similar names are a few.
 void SortByDosName(std::vector<SortKey>* order) {
+  // Below this many keys, a comparison sort costs less than the counts of the digits.
+  constexpr std::size_t kRadixFrom = 1024;
+  if (order->size() >= kRadixFrom) {
+    return RadixSortByKey<2>(
+        order, [](const SortKey& key, std::size_t w) { return w == 0 ? key.low : key.high; });
+  }
   std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
   });
@@ -202,21 +254,34 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
     std::vector<host::HostEntryKind>().swap(listing->kind);
     SortByDosName(order);
   }
+  // In DOS-name order the entries' attributes and sizes are read all over their arrays,
+  // which a large folder's are far larger than the caches: they are asked for some entries
+  // ahead.
+  constexpr std::size_t kAhead = 16;
+  const std::vector<SortKey>& keys = *order;
   std::size_t count = 0;
-  for (const SortKey& key : *order) {
-    if (found(key.position)) ++count;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k + kAhead < keys.size()) Prefetch(&attrs[keys[k + kAhead].position]);
+    if (found(keys[k].position)) ++count;
   }
   snapshot->reserve(count);
-  for (const SortKey& key : *order) {
-    if (!found(key.position)) continue;
-    snapshot->push_back(
-        FoundEntry{examination.sizes[key.position], NameOf(key), attrs[key.position]});
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    if (k + kAhead < keys.size()) {
+      Prefetch(&attrs[keys[k + kAhead].position]);
+      Prefetch(&examination.sizes[keys[k + kAhead].position]);
+    }
+    const std::size_t i = keys[k].position;
+    if (!found(i)) continue;
+    snapshot->push_back(FoundEntry{examination.sizes[i], NameOf(keys[k]), attrs[i]});
   }
 }
 
 void TakeNext(SearchRec& rec) {
   const FoundEntry& entry = rec.snapshot[rec.next++];
-  rec.name.assign(DosNameText(entry.name));
+  // Names of one length follow each other: the name's bytes are copied over the last one's.
+  const std::string_view name = DosNameText(entry.name);
+  rec.name.resize(name.size());
+  std::memcpy(rec.name.data(), name.data(), name.size());
   rec.size = entry.size;
   rec.attr = entry.attr;
 }

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "dos/dos.h"
+#include "dos/dos_names.h"
 #include "testing/test_support.h"
 
 namespace dos {
@@ -111,6 +118,52 @@ TEST_F(SearchTest, StatsGivenWithTheNamesDecideWhatIsHidden) {
   };
   EXPECT_EQ(Names("*.*", kAttrArchive), "PROFIL~1");
   EXPECT_EQ(Names("*.*", kAttrAnyFile), "PROFIL~1 SECRET.TXT");
+}
+
+// Folders of every size the sort takes in a different way, of names that differ in any of
+// their twelve bytes (short names of any length, aliases among them), come in DOS-name
+// order. The host gives the stats with the names, so no file is made.
+TEST_F(SearchTest, LargeFoldersComeInDosNameOrder) {
+  static std::vector<std::string> hosts;
+  host::Host().list_names = [](const std::string& path, host::HostNames* out) {
+    const int code = host::DefaultHostCalls().list_names(path, out);
+    out->clear();
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      out->add(hosts[i], host::HostEntryKind::kRegular);
+      out->stat.push_back(host::HostStat{.is_regular = true, .size = i});
+    }
+    return code;
+  };
+  std::uint32_t random = 12345;
+  const auto next = [&random](std::uint32_t below) {
+    random = random * 1103515245u + 12345u;
+    return (random >> 16) % below;
+  };
+  constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_~";
+  for (const std::size_t count : {600u, 5000u, 70000u}) {
+    std::set<std::string> unique;
+    while (unique.size() < count) {
+      std::string name;
+      for (std::uint32_t n = 1 + next(8); n > 0; --n) name += kChars[next(kChars.size())];
+      if (next(4) != 0) name += '.';
+      for (std::uint32_t n = name.back() == '.' ? 1 + next(3) : 0; n > 0; --n)
+        name += kChars[next(kChars.size())];
+      if (next(50) == 0) name.insert(0, "long shared name ");
+      unique.insert(name);
+    }
+    hosts.assign(unique.begin(), unique.end());
+    std::shuffle(hosts.begin(), hosts.end(), std::minstd_rand(7));
+    const std::vector<std::string> dos = MakeDosNames({hosts.begin(), hosts.end()});
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < count; ++i) expected.push_back(dos[i] + " " + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    std::vector<std::string> listed;
+    SearchRec rec;
+    for (int code = FindFirst("*.*", kAttrAnyFile, rec); code == 0; code = FindNext(rec)) {
+      listed.push_back(rec.name + " " + std::to_string(rec.size));
+    }
+    EXPECT_EQ(listed, expected) << count;
+  }
 }
 
 TEST_F(SearchTest, AFolderThatCannotBeReadFailsTheSearch) {

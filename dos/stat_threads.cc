@@ -333,14 +333,4 @@ int StatEntries(const host::HostNames& names, const std::vector<std::uint32_t>& 
   return code;
 }
 
-std::uint8_t AttributesOf(const host::HostStat& stat) {
-  std::uint8_t attr = 0;
-  if (stat.read_only) attr |= kAttrReadOnly;
-  if (stat.hidden) attr |= kAttrHidden;
-  if (stat.system) attr |= kAttrSystem;
-  if (stat.is_dir) attr |= kAttrDirectory;
-  if (stat.is_regular) attr |= kAttrArchive;
-  return attr;
-}
-
 }  // namespace dos

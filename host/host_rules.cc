@@ -20,22 +20,6 @@ int StartStdThread(std::thread* out, void (*body)(void*), void* arg) {
   }
 }
 
-HostStat StatOf(const HostFacts& facts) {
-  HostStat out;
-  out.is_dir = facts.type == HostFileType::kDirectory;
-  out.is_regular = facts.type == HostFileType::kRegular;
-  out.system = facts.system || facts.type == HostFileType::kOther;
-  out.read_only = !facts.writable;
-  out.hidden = facts.hidden;
-  out.size = out.is_regular ? facts.size : 0;
-  return out;
-}
-
-HostEntryKind KindOf(const HostStat& stat) {
-  if (stat.is_dir) return HostEntryKind::kDirectory;
-  return stat.is_regular ? HostEntryKind::kRegular : HostEntryKind::kOther;
-}
-
 std::string JoinHostPath(std::string_view dir, std::string_view name) {
   std::string path(dir);
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += '/';

@@ -26,13 +26,26 @@ struct HostFacts {
 // file, or a system file (anything else: a FIFO, a socket, a device; or what the host marks
 // so); read-only when nobody may write it, for every user; a size only for a regular file.
 // The entry's identity and last change are the backend's to add.
-HostStat StatOf(const HostFacts& facts);
+// Inline: it runs for every entry of a listing, twice.
+inline HostStat StatOf(const HostFacts& facts) {
+  HostStat out;
+  out.is_dir = facts.type == HostFileType::kDirectory;
+  out.is_regular = facts.type == HostFileType::kRegular;
+  out.system = facts.system || facts.type == HostFileType::kOther;
+  out.read_only = !facts.writable;
+  out.hidden = facts.hidden;
+  out.size = out.is_regular ? facts.size : 0;
+  return out;
+}
 
 // A dot name ("." first) is hidden on a host that has no mark of its own.
 inline bool IsDotName(std::string_view name) { return !name.empty() && name.front() == '.'; }
 
 // What a listing says of an entry whose stat it gives with the names.
-HostEntryKind KindOf(const HostStat& stat);
+inline HostEntryKind KindOf(const HostStat& stat) {
+  if (stat.is_dir) return HostEntryKind::kDirectory;
+  return stat.is_regular ? HostEntryKind::kRegular : HostEntryKind::kOther;
+}
 
 // A host path and a name in it: `name` after `dir` and a "/" (none when `dir` is empty or
 // ends in "/" or "\\"). Every host here takes "/" between folders.
