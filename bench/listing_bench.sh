@@ -119,8 +119,8 @@ pin_of() {
 make_catalog() {  # folder, kind, count
   mkdir -p "$1/cat"
   case "$2" in
-    short) (cd "$1/cat" && seq -f 'F%07g.DAT' 1 "$3" | xargs touch) ;;
-    alias) (cd "$1/cat" && seq -f 'a_rather_long_shared_prefix_%07g.data' 1 "$3" | xargs touch) ;;
+    short) (cd "$1/cat" && seq -f 'F%07.0f.DAT' 1 "$3" | xargs touch) ;;
+    alias) (cd "$1/cat" && seq -f 'a_rather_long_shared_prefix_%07.0f.data' 1 "$3" | xargs touch) ;;
     *) echo "listing_bench: unknown kind $2" >&2; exit 1 ;;
   esac
   printf '[common]\r\nscreen=0\r\ncountsec=1\r\n[DIR1]\r\nCatalog=cat\r\nOutput=out.txt\r\n' \
