@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/prefetch.h"
 #include "dos/radix_sort.h"
 
 namespace dos {
@@ -179,15 +180,6 @@ bool SameName(const DosName& a, const DosName& b) {
   std::memcpy(&a4, a.data() + 8, 4);
   std::memcpy(&b4, b.data() + 8, 4);
   return a8 == b8 && a4 == b4;
-}
-
-// Asks for the cache line at `at` to be brought near, ahead of time.
-inline void Prefetch(const void* at) {
-#if defined(__GNUC__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
 }
 
 // The DOS names taken so far: open addressing over the positions of their records. Each

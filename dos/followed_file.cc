@@ -40,8 +40,7 @@ FileIdentity OfHandle(host::HostHandle handle) {
     internal::ForgetHostError();
     return Unknown();
   }
-  return FileIdentity{true,          stat.device,  stat.file_id, stat.size,
-                      stat.modified, stat.changed, stat.links};
+  return internal::IdentityFrom(stat);
 }
 
 bool SameEntry(const host::HostStat& stat) {

@@ -11,12 +11,20 @@
 #include <string_view>
 #include <vector>
 
+namespace host {
+struct HostStat;  // host/host.h
+}  // namespace host
+
 namespace dos {
 struct ResolvedPath;  // dos/path_lookup.h
 struct TextFile;      // dos/dos.h
+struct FileIdentity;  // dos/save_files.h
 }  // namespace dos
 
 namespace dos::internal {
+
+// The identity of an existing file, from what the host said of it (save_files.cc).
+FileIdentity IdentityFrom(const host::HostStat& stat);
 
 // ---- The standard error ----------------------------------------------------------------
 

@@ -18,12 +18,14 @@ using internal::RecordFailure;
 using internal::RecordHostFailure;
 using internal::ResolveForService;
 
-FileIdentity IdentityFrom(const host::HostStat& stat) {
+using internal::IdentityFrom;
+
+}  // namespace
+
+FileIdentity internal::IdentityFrom(const host::HostStat& stat) {
   return FileIdentity{true,          stat.device,  stat.file_id, stat.size,
                       stat.modified, stat.changed, stat.links};
 }
-
-}  // namespace
 
 FileIdentity IdentityOf(const TextFile& file) {
   internal::WriteWaitingBuffers();

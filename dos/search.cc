@@ -10,6 +10,7 @@
 #include "dos/dos_names.h"
 #include "dos/internal.h"
 #include "dos/path_lookup.h"
+#include "dos/prefetch.h"
 #include "dos/radix_sort.h"
 #include "dos/service_call.h"
 #include "dos/wildcard.h"
@@ -68,15 +69,6 @@ int FindSingle(const std::string& host_dir, std::string_view mask, std::uint8_t 
     file->file_id = found.stat.file_id;
   }
   return 0;
-}
-
-// Asks for the cache line at `at` to be brought near, ahead of time.
-inline void Prefetch(const void* at) {
-#if defined(__GNUC__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
 }
 
 // A DOS name as two numbers that compare as the name does, and the position it stands for.
