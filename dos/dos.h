@@ -165,8 +165,9 @@ struct FoundFile {
   std::uint64_t file_id = 0;
 };
 
-// True when two files found are one entry of the host, as SameHostEntry tells it of two
-// names; false when either was not found.
+// True when two files found are one entry of the host: the same device and file number,
+// or, where the host numbers none, the same host path in any letter case. False when
+// either was not found.
 bool SameFoundFile(const FoundFile& a, const FoundFile& b);
 
 // FindFirst for `name`, with its result, and with the entry found in *file when `name` has

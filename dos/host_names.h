@@ -18,7 +18,4 @@ std::string HostCurrentDir();
 // a path that cannot be resolved or a folder that cannot be read.
 int HostNameOf(std::string_view path, std::string* name);
 
-// True when the two paths lead to one existing entry of the host.
-bool SameHostEntry(std::string_view a, std::string_view b);
-
 }  // namespace dos

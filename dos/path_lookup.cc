@@ -336,13 +336,4 @@ bool SameFoundFile(const FoundFile& a, const FoundFile& b) {
   return SameEntry(a.device, a.file_id, b.device, b.file_id, a.host_path, b.host_path);
 }
 
-bool SameHostEntry(std::string_view a, std::string_view b) {
-  ResolvedPath first;
-  ResolvedPath second;
-  if (ResolvePath(a, &first) != 0 || ResolvePath(b, &second) != 0) return false;
-  if (!first.exists || !second.exists) return false;
-  return SameEntry(first.stat.device, first.stat.file_id, second.stat.device, second.stat.file_id,
-                   first.host_path, second.host_path);
-}
-
 }  // namespace dos

@@ -54,9 +54,7 @@ class ExitSave : public LookCatTest {
  protected:
   void SetUp() override {
     LookCatTest::SetUp();
-    Write("cat/one.txt", "1");
-    Write("ro.txt", "kept");
-    MakeReadOnly("ro.txt");
+    MakeFailingReport();
   }
 
   static std::string Head() { return std::string(kBanner) + "Config file:  LC.INI\r\n"; }

@@ -38,9 +38,7 @@ class BesideUser : public LookCatTest {
  protected:
   void SetUp() override {
     LookCatTest::SetUp();
-    Write("cat/one.txt", "1");
-    Write("ro.txt", "kept");
-    MakeReadOnly("ro.txt");
+    MakeFailingReport();
     Write("site.ini", kOriginal);
     gate_ = dir_.parent_path() / (dir_.filename().string() + "-gate");
   }

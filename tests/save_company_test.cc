@@ -28,9 +28,7 @@ class SaveInCompany : public LookCatTest {
  protected:
   void SetUp() override {
     LookCatTest::SetUp();
-    Write("cat/one.txt", "1");
-    Write("ro.txt", "kept");
-    MakeReadOnly("ro.txt");
+    MakeFailingReport();
     Write("LC.INI", kOriginal);
   }
 

@@ -141,6 +141,12 @@ bool LookCatTest::Exists(std::string_view name) const {
 
 void LookCatTest::MakeDir(std::string_view name) const { fs::create_directories(Path(name)); }
 
+void LookCatTest::MakeFailingReport() const {
+  Write("cat/one.txt", "1");
+  Write("ro.txt", "kept");
+  MakeReadOnly("ro.txt");
+}
+
 void LookCatTest::MakeReadOnly(std::string_view name) const {
   fs::permissions(Path(name),
                   fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

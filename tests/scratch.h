@@ -51,6 +51,9 @@ class LookCatTest : public ::testing::Test {
   void MakeReadOnly(std::string_view name) const;
   // A file of `size` bytes that takes no disk space.
   void MakeSparse(std::string_view name, std::uint64_t size) const;
+  // A catalog "cat" of one file, and "ro.txt", a read-only report beside it: a run that
+  // lists cat into ro.txt ends with run-time error 5, with its configuration loaded.
+  void MakeFailingReport() const;
   // The names in the scratch folder, sorted.
   std::vector<std::string> Listing() const;
 

@@ -140,9 +140,7 @@ TEST_F(LookCatTest, SavesThroughOtherSpellingsOfTheFolderShareTheLock) {
       "[common]\r\n\r\n\r\nscreen=1\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
   const std::string normal =
       "[common]\r\nscreen=1\r\n\r\n[DIR1]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
-  Write("cat/one.txt", "1");
-  Write("ro.txt", "kept");
-  MakeReadOnly("ro.txt");
+  MakeFailingReport();
   const wchar_t letter = MapDrive(dir_);
   if (letter == 0) GTEST_SKIP() << "no drive letter could be mapped to the folder";
   std::wstring upper = dir_.wstring();
