@@ -46,10 +46,6 @@ void EnterService() {
   if (host::CtrlBreakStops()) Halt(kCtrlBreakCode);
 }
 
-void EnterServiceKeepingWaits() {
-  if (host::CtrlBreakStops()) Halt(kCtrlBreakCode);
-}
-
 int AfterHostCall(int code) {
   EnterService();
   return code;

@@ -10,6 +10,7 @@
 
 #include "dos/dos.h"
 #include "dos/source_line.h"
+#include "host/host.h"
 
 namespace dos {
 struct ResolvedPath;  // dos/path_lookup.h
@@ -35,7 +36,10 @@ inline constexpr int kFnCommit = 0x68;
 void EnterService();
 // EnterService for the calls that leave the waiting buffers waiting: the checked lines of
 // their own file, and FindNext. Ctrl-C still ends the run (after they are written).
-void EnterServiceKeepingWaits();
+// Inline: the checked lines of a report make two of these a line.
+inline void EnterServiceKeepingWaits() {
+  if (host::CtrlBreakStops()) Halt(kCtrlBreakCode);
+}
 // EnterService after a host call that gave `code`. Returns `code`.
 int AfterHostCall(int code);
 // AfterHostCall, then, for a `code` that is not 0, the failure recorded as RecordHostFailure
@@ -81,6 +85,8 @@ struct Check {
 void WriteWaitingBuffers();
 // True when the buffers of `file` wait.
 bool WaitsFor(const TextFile& file);
+// True when no buffers wait but those of `file`: a statement to `file` then writes none.
+bool NoneWaitButFor(const TextFile& file);
 // Keeps the full buffer of a checked line of `file` for a later write. Returns false when
 // this file's buffers cannot wait; the caller then writes the buffer now.
 bool KeepWaiting(TextFile& file, const Check& check);

@@ -39,6 +39,8 @@ bool WaitsFor(const TextFile& file) {
   return g_waiting.owner == &file && g_waiting.handle == file.handle;
 }
 
+bool NoneWaitButFor(const TextFile& file) { return g_waiting.owner == nullptr || WaitsFor(file); }
+
 bool KeepWaiting(TextFile& file, const Check& check) {
   if (!file.may_wait || file.kind != TextFile::Kind::kDisk) return false;
   if (!WaitsFor(file)) {

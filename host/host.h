@@ -17,6 +17,7 @@
 // case they return a failure and the caller ends the run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -208,12 +209,20 @@ void HostStartUp(int argc, char** argv);
 //
 // Recorded by the backend's Ctrl-C handler (a signal handler on POSIX, the console-event
 // thread on Windows), read by the backends and the services.
-bool CtrlBreakRecorded();
-void RecordCtrlBreak();  // async-signal-safe
+//
+// Inline, since the services check it at every statement: a load of each flag.
+namespace ctrl_break_state {
+// Written by the Ctrl-C handler and read by the main thread: a lock-free atomic serves both.
+inline std::atomic<bool> recorded{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+inline bool terminating = false;
+}  // namespace ctrl_break_state
+inline bool CtrlBreakRecorded() { return ctrl_break_state::recorded.load(); }
+inline void RecordCtrlBreak() { ctrl_break_state::recorded.store(true); }  // async-signal-safe
 // True once the run has begun to end (set by the services' termination): from then on an
 // interrupted host call is retried, since the run ends anyway.
-bool Terminating();
-void BeginTermination();
+inline bool Terminating() { return ctrl_break_state::terminating; }
+inline void BeginTermination() { ctrl_break_state::terminating = true; }
 // True when a recorded Ctrl-C should stop the host call that waits: recorded, and the run
 // not ending yet.
 inline bool CtrlBreakStops() { return CtrlBreakRecorded() && !Terminating(); }
