@@ -72,6 +72,37 @@ TEST(DosNamesTest, ValidShortNames) {
   EXPECT_FALSE(IsValidShortName("A+B"));
 }
 
+// Every name of up to 13 bytes made of a letter and dots, and each with one byte that no
+// DOS name takes in any place: a name keeps itself, upper-cased, exactly when it is one
+// to eight bytes, then a dot and one to three (the test of a name is made a word at a
+// time, whatever its length and wherever its dot).
+TEST(DosNamesTest, EveryShapeOfNameUpToThirteenBytes) {
+  const auto valid = [](const std::string& name) {
+    const std::size_t dot = name.find('.');
+    if (name.find_first_of("+ ") != std::string::npos) return false;
+    if (dot == std::string::npos) return !name.empty() && name.size() <= 8;
+    const std::size_t ext = name.size() - dot - 1;
+    return dot >= 1 && dot <= 8 && ext >= 1 && ext <= 3 &&
+           name.find('.', dot + 1) == std::string::npos;
+  };
+  for (std::size_t size = 1; size <= 13; ++size) {
+    for (unsigned shape = 0; shape < (1u << size); ++shape) {
+      std::string name;
+      for (std::size_t i = 0; i < size; ++i) name += (shape >> i & 1u) != 0 ? '.' : 'a';
+      std::vector<std::string> names{name};
+      for (std::size_t i = 0; i < size; i += 5) {
+        names.push_back(name.substr(0, i) + "+" + name.substr(i + 1));
+        names.push_back(name.substr(0, i) + " " + name.substr(i + 1));
+      }
+      for (const std::string& host : names) {
+        std::string upper = host;
+        for (char& c : upper) c = c == 'a' ? 'A' : c;
+        EXPECT_EQ(MakeDosNames({host})[0] == upper, valid(host)) << '"' << host << '"';
+      }
+    }
+  }
+}
+
 // Enough aliases for the large folder's way (the table of names given back while the host
 // names are sorted, and filled again): clashes whose first comer loses, a kept name that
 // an alias must pass over, and the kept names' own.
