@@ -14,6 +14,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -572,6 +576,14 @@ void HostStartUp(int argc, char** argv) {
   ::sigaction(SIGINT, &action, nullptr);
   // A reader that went away is an error code (160), never a signal.
   ::signal(SIGPIPE, SIG_IGN);
+#if defined(__GLIBC__)
+  // A large folder's arrays come and go in turn (the parts of the names, the table of taken
+  // names, the sort keys). glibc raises its threshold for mapping a block of its own to the
+  // size of each such array given back, and the next ones below it then come from the heap,
+  // whose freed middle it keeps: 7 MB kept of 100 at 1,000,000 aliased names. At its first
+  // value, fixed, every such array is mapped, and its memory leaves with it.
+  ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
 }
 
 }  // namespace host
