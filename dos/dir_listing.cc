@@ -110,6 +110,8 @@ void TakePart(host::HostNames& part, void* context) {
   } else if (stream.total >= kStreamFrom) {
     StartParts(stream, true, std::min({std::max(1u, host::Host().processors()), kMaxThreads}));
   }
+  // Without threads, the part is examined at once, before the next is read.
+  if (stream.run->job != nullptr) ExamineAvailable(*stream.run->job);
 }
 
 // The parts joined into one listing, each part's memory going as it is copied; the
@@ -155,9 +157,15 @@ int ReadExamined(const std::string& path, Examination* examination, host::HostNa
   Stream stream{examination->may_match, examination->context, {}, 0, &run};
   names->take = TakePart;
   names->take_context = &stream;
+  // On one processor the calling thread examines each part as soon as it is read
+  // (TakePart), while the host still has its entries at hand: on tmpfs the stats of a
+  // folder of 200,000 files then take a tenth less system time than after the whole
+  // folder. Parts of a few blocks of the folder keep them close.
+  if (std::max(1u, host::Host().processors()) == 1) names->part_most = kOneThreadPart;
   const int listed = host::Host().list_names(path, names);
   names->take = nullptr;
   names->take_context = nullptr;
+  names->part_most = 0;
   if (listed != 0) {
     // The threads end before a recorded Ctrl-C ends the run.
     StopRun(&run);

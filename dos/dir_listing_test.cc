@@ -118,7 +118,9 @@ int ListMadeUp(const std::string& path, host::HostNames* out) {
       return g_folder.read_code;
     }
     out->add("n" + std::to_string(i), g_folder.kind);
-    if (out->take != nullptr && out->size() == 1000) out->take(*out, out->take_context);
+    const std::size_t part =
+        out->part_most != 0 ? std::min<std::size_t>(out->part_most, 1000) : 1000;
+    if (out->take != nullptr && out->size() == part) out->take(*out, out->take_context);
   }
   return 0;
 }
@@ -156,11 +158,16 @@ TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
     g_folder = c.folder;
     g_faults = c.faults;
     const int expected = c.folder.read_code != 0 ? c.folder.read_code : c.faults.expected;
-    for (const bool starts : {true, false}) {
+    // Threads; none that could start; one processor, where each part is examined as it
+    // is read.
+    for (const int way : {0, 1, 2}) {
       for (const bool meanwhile : {false, true}) {
+        const bool starts = way != 1;
         host::Host().start_thread =
             starts ? host::DefaultHostCalls().start_thread
                    : [](std::thread*, void (*)(void*), void*) { return kGeneralFailure; };
+        host::Host().processors =
+            way == 2 ? [] { return 1u; } : host::DefaultHostCalls().processors;
         std::vector<std::string> named;
         Examination examination;
         examination.may_match = c.may_match;
@@ -174,7 +181,7 @@ TEST_F(StatEntriesTest, ExaminedWhileReadAsByOneThread) {
         }
         host::HostNames names;
         ASSERT_EQ(ReadExamined("made-up", &examination, &names), expected)
-            << c.folder.count << " " << c.faults.first << " " << starts << meanwhile;
+            << c.folder.count << " " << c.faults.first << " " << way << meanwhile;
         if (expected != 0) continue;
         const bool unknown = c.folder.kind == host::HostEntryKind::kUnknown;
         // The names are given meanwhile where they stay as read, and then only there.

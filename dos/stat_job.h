@@ -34,6 +34,9 @@ inline constexpr double kGain = 1.1;
 inline constexpr unsigned kEveryone = ~0u;
 // A folder read while it is examined gets its threads once this many entries are read.
 inline constexpr std::size_t kStreamFrom = kEntriesPerThread;
+// The parts of a folder read on one processor, each examined as it comes: about the entries
+// of a few of the host's reads of the folder.
+inline constexpr std::size_t kOneThreadPart = 2048;
 
 using Clock = std::chrono::steady_clock;
 
@@ -129,6 +132,8 @@ struct StatRun::Job {
   RampMemory ramp;
   Clock::time_point window_start;
   std::size_t window_done = 0;
+  // The part of the entry that ExamineAvailable examines next.
+  NamesPart* available_part = nullptr;
 };
 
 // Starts `threads` - 1 threads on the job, which becomes the run's.
@@ -137,5 +142,9 @@ void Launch(std::unique_ptr<StatRun::Job> job, unsigned threads, StatRun* run);
 void StopRun(StatRun* run);
 // Once the folder is read, the number of threads is measured again from one.
 void RestartRamp(StatRun::Job& job);
+// Where no thread was started, examines on the calling thread the entries read so far
+// (`available`), in order, up to the first failure or a recorded Ctrl-C; FinishStats goes
+// on from there.
+void ExamineAvailable(StatRun::Job& job);
 
 }  // namespace dos

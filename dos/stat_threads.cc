@@ -294,6 +294,25 @@ void RestartRamp(StatJob& job) {
   job.deciding.store(false, std::memory_order_release);
 }
 
+void ExamineAvailable(StatJob& job) {
+  if (job.started != 0) return;
+  NamesPart* part = job.available_part != nullptr ? job.available_part : job.parts;
+  const std::size_t available = job.available.load();
+  std::size_t k = job.next.load(std::memory_order_relaxed);
+  while (k < available) {
+    // As Work: Ctrl-C stops the work, and nothing after the first failure is examined.
+    if (host::CtrlBreakStops()) break;
+    const std::size_t end = std::min(available, k + kChunk);
+    for (; k < end; ++k) {
+      if ((job.failure.load(std::memory_order_relaxed) >> 16) < k) break;
+      ExamineInPart(job, k, &part);
+    }
+    if (k < end) break;
+  }
+  job.next.store(k, std::memory_order_relaxed);
+  job.available_part = part;
+}
+
 void StartStats(const host::HostNames& names, const std::vector<std::uint32_t>& which,
                 unsigned threads, StatRun* run) {
   Start(names, which.data(), which.size(), threads, false, run);

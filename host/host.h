@@ -81,6 +81,8 @@ struct HostNames {
   // gives the stats with the names does not call take.
   void (*take)(HostNames& part, void* context) = nullptr;
   void* take_context = nullptr;
+  // The most entries of a part handed to take; 0: as many as the host finds best.
+  std::size_t part_most = 0;
 
   std::size_t size() const { return start.size(); }
   // Forgets every entry; the path and the open directory stay.

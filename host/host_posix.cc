@@ -209,7 +209,8 @@ int PosixListNames(const std::string& path, HostNames* out) {
   // Parts handed over take their buffers with them: the folder's size bounds all of them.
   if (out->take == nullptr) ReserveFor(dir_fd, out);
   int code = 0;
-  std::size_t part = kFirstPart;
+  const std::size_t largest = out->part_most != 0 ? out->part_most : kLargestPart;
+  std::size_t part = std::min(kFirstPart, largest);
   for (std::size_t n = 1;; ++n) {
     if (n % kPollEvery == 0 && CtrlBreakStops()) {
       code = kGeneralFailure;
@@ -225,7 +226,7 @@ int PosixListNames(const std::string& path, HostNames* out) {
     }
     if (out->take != nullptr && out->size() == part) {
       out->take(*out, out->take_context);
-      part = std::min(2 * part, kLargestPart);
+      part = std::min(2 * part, largest);
     }
   }
   ::closedir(dir);
