@@ -191,23 +191,31 @@ std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, Entr
     return line->joined;
   }
   // The columns in fixed places: the name's padding, the rule, the size's field of eight
-  // and the unit, the name and the digits written into them from the right.
+  // and the unit, the name and the digits written into them from the right. The rule, and
+  // the unit while it stands where it stood, are left from the line before.
   constexpr auto kNameColumns = static_cast<std::size_t>(kEntryNameColumns);
   constexpr auto kSizeColumns = static_cast<std::size_t>(kEntrySizeColumns);
   constexpr std::size_t kSizeAt = kNameColumns + kEntryRule.size();
+  constexpr std::string_view kBlanks = "                ";  // 16
   char* const start = line->bytes.data();
-  std::memset(start, ' ', kNameColumns);
-  char* const name_at = start + kNameColumns - name.size();
-  CopyShort(name_at, name.data(), name.size());
-  std::memcpy(start + kNameColumns, kEntryRule.data(), kEntryRule.size());
-  char digits[20];
-  std::size_t count = 0;
-  for (std::uint64_t rest = size; rest > 0 || count == 0; rest /= 10)
-    digits[sizeof digits - ++count] = static_cast<char>('0' + rest % 10);
+  if (line->unit_at == 0) std::memcpy(start + kNameColumns, kEntryRule.data(), kEntryRule.size());
+  std::memcpy(start, kBlanks.data(), 8);
+  std::memcpy(start + kNameColumns - 8, kBlanks.data(), 8);
+  CopyShort(start + kNameColumns - name.size(), name.data(), name.size());
+  std::size_t count = 1;
+  for (std::uint64_t rest = size / 10; rest > 0; rest /= 10) ++count;
   const std::size_t field = std::max(count, kSizeColumns);
-  std::memset(start + kSizeAt, ' ', kSizeColumns);
-  CopyShort(start + kSizeAt + field - count, digits + sizeof digits - count, count);
-  std::memcpy(start + kSizeAt + field, kEntryUnit.data(), kEntryUnit.size());
+  std::memcpy(start + kSizeAt, kBlanks.data(), kSizeColumns);
+  char* digit = start + kSizeAt + field;
+  std::uint64_t rest = size;
+  do {
+    *--digit = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  if (line->unit_at != kSizeAt + field) {
+    line->unit_at = kSizeAt + field;
+    std::memcpy(start + line->unit_at, kEntryUnit.data(), kEntryUnit.size());
+  }
   return {start, kSizeAt + field + kEntryUnit.size()};
 }
 

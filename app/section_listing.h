@@ -44,8 +44,11 @@ std::string EntryLine(std::string_view name, std::uint64_t size);
 
 // Room for the entry line of a DOS name: the 13 columns of the name, the rule, 20 digits and
 // the unit; a longer name's line is joined in `joined`.
+// The rule and the unit stay in place from one line to the next; `unit_at` is where the
+// unit was written last (0: nothing written yet).
 struct EntryLineBuffer {
   std::array<char, 13 + kEntryRule.size() + 20 + kEntryUnit.size()> bytes;
+  std::size_t unit_at = 0;
   std::string joined;
 };
 

@@ -51,6 +51,11 @@ TEST(EntryLineTest, NameInThirteenColumnsSizeInEightOrMore) {
   EXPECT_EQ(FormatEntryLine("A", 0, &buffer), "            A  ----------        0 byte");
   EXPECT_EQ(FormatEntryLine(long_name, 5, &buffer).size(), 255u);
   EXPECT_EQ(FormatEntryLine("B", 12, &buffer), "            B  ----------       12 byte");
+  // A size of more than eight digits moves the unit, and the next line has it back.
+  EXPECT_EQ(FormatEntryLine("LONGNAME.TXT", 12345678901, &buffer),
+            " LONGNAME.TXT  ---------- 12345678901 byte");
+  EXPECT_EQ(FormatEntryLine("C.D", 99999999, &buffer), "          C.D  ---------- 99999999 byte");
+  EXPECT_EQ(FormatEntryLine("E", 7, &buffer), "            E  ----------        7 byte");
 }
 
 }  // namespace
