@@ -119,7 +119,8 @@ std::string g_command_tail;
 // back and the service ends the run.
 bool Retry(int error) { return error == EINTR && !CtrlBreakStops(); }
 
-HostStat StatOf(const struct stat& st, const char* name) {
+// Made in place: a listing makes one for every entry.
+inline void FillStat(const struct stat& st, const char* name, HostStat* out) {
   HostFacts facts;
   facts.type = S_ISDIR(st.st_mode)   ? HostFileType::kDirectory
                : S_ISREG(st.st_mode) ? HostFileType::kRegular
@@ -127,12 +128,17 @@ HostStat StatOf(const struct stat& st, const char* name) {
   facts.writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
   facts.hidden = IsDotName(name);
   facts.size = static_cast<std::uint64_t>(st.st_size);
-  HostStat out = host::StatOf(facts);
-  out.device = static_cast<std::uint64_t>(st.st_dev);
-  out.file_id = static_cast<std::uint64_t>(st.st_ino);
-  out.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  out.changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  out.links = static_cast<std::uint32_t>(st.st_nlink);
+  *out = host::StatOf(facts);
+  out->device = static_cast<std::uint64_t>(st.st_dev);
+  out->file_id = static_cast<std::uint64_t>(st.st_ino);
+  out->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  out->changed = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  out->links = static_cast<std::uint32_t>(st.st_nlink);
+}
+
+HostStat StatOf(const struct stat& st, const char* name) {
+  HostStat out;
+  FillStat(st, name, &out);
   return out;
 }
 
@@ -144,15 +150,15 @@ int PosixStat(const std::string& path, HostStat* out) {
   return 0;
 }
 
-// The next entry of a directory other than "." and "..": 0 with *entry null at the end, or
-// the code of a failed read.
-int NextEntry(DIR* dir, const struct dirent** entry) {
+// The next entry of a directory other than "." and "..", and its name: 0 with *entry null
+// at the end, or the code of a failed read.
+int NextEntry(DIR* dir, const struct dirent** entry, std::string_view* name) {
   for (;;) {
     errno = 0;
     *entry = ::readdir(dir);
     if (*entry == nullptr) return errno != 0 ? MapError(errno, Direction::kRead) : 0;
-    const std::string_view name = (*entry)->d_name;
-    if (name != "." && name != "..") return 0;
+    *name = (*entry)->d_name;
+    if (*name != "." && *name != "..") return 0;
   }
 }
 
@@ -217,9 +223,9 @@ int PosixListNames(const std::string& path, HostNames* out) {
       break;
     }
     const struct dirent* entry = nullptr;
-    code = NextEntry(dir, &entry);
+    std::string_view name;
+    code = NextEntry(dir, &entry, &name);
     if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
     if (!out->add(name, KindOfType(entry->d_type))) {
       code = kHeapOverflow;
       break;
@@ -239,7 +245,7 @@ int PosixStatAt(const HostNames& names, std::size_t i, HostStat* out) {
   while (::fstatat(static_cast<int>(names.dir), names.c_name(i), &st, 0) != 0) {
     if (!Retry(errno)) return MapListedError(errno);
   }
-  *out = StatOf(st, names.c_name(i));
+  FillStat(st, names.c_name(i), out);
   return 0;
 }
 
