@@ -90,10 +90,13 @@ void TakePart(host::HostNames& part, void* context) {
   taken->names.kind = std::move(part.kind);
   part.clear();
   const std::size_t count = taken->names.size();
-  // Room for a part twice as large, as the host's next one may be.
-  part.bytes.reserve(2 * taken->names.bytes.size() + taken->names.bytes.size() / 4);
-  part.start.reserve(2 * count);
-  part.kind.reserve(2 * count);
+  // Room for a part twice as large, as the host's next one may be; a part of the most
+  // entries is followed by one of as many at most.
+  const std::size_t bytes = taken->names.bytes.size();
+  const bool most = part.part_most != 0 && count >= part.part_most;
+  part.bytes.reserve((most ? bytes : 2 * bytes) + bytes / 8);
+  part.start.reserve(most ? count : 2 * count);
+  part.kind.reserve(most ? count : 2 * count);
   taken->first = stream.total;
   taken->attrs.resize(count);
   taken->sizes.resize(count);

@@ -423,7 +423,8 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
     std::sort(keyed.begin(), keyed.end(), less);
   } else {
     std::vector<std::uint32_t>().swap(*positions);
-    RadixSortByKey<1>(&keyed, [](const Keyed& k, std::size_t) { return k.Key(); });
+    RadixSortByKey<1>(
+        &keyed, [](const Keyed& k, std::size_t) { return k.Key(); }, SortMemory::kHalf);
     for (auto run = keyed.begin(); run != keyed.end();) {
       const auto end =
           std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.Key() != run->Key(); });

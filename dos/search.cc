@@ -130,13 +130,14 @@ DosName NameOf(const SortKey& key) {
 
 // Sorts the keys into DOS-name order. No two keys are the same name, so any sort gives the
 // one order. A large folder is sorted by a radix sort on the digits in which its names
-// differ, which in a folder of similar names are a few.
-void SortByDosName(std::vector<SortKey>* order) {
+// differ, which in a folder of similar names are a few, with the memory `memory` says.
+void SortByDosName(std::vector<SortKey>* order, SortMemory memory = SortMemory::kWhole) {
   // Below this many keys, a comparison sort costs less than the counts of the digits.
   constexpr std::size_t kRadixFrom = 1024;
   if (order->size() >= kRadixFrom) {
     return RadixSortByKey<2>(
-        order, [](const SortKey& key, std::size_t w) { return w == 0 ? key.low : key.high; });
+        order, [](const SortKey& key, std::size_t w) { return w == 0 ? key.low : key.high; },
+        memory);
   }
   std::sort(order->begin(), order->end(), [](const SortKey& a, const SortKey& b) {
     return a.high != b.high ? a.high < b.high : a.low < b.low;
@@ -211,23 +212,39 @@ bool KindMayMatch(const host::HostNames& names, std::size_t i, const void* attr)
   return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
 }
 
+// The DOS names of a folder examined while it is read, as keys, and whether they are
+// sorted yet.
+struct NamedEntries {
+  std::vector<SortKey> order;
+  // Sorted while the stat threads examine the last entries; on one processor, where nothing
+  // goes on meanwhile, once the host names are given back (their memory and that of the
+  // sort's second array of keys are then not taken at once).
+  bool sort_meanwhile = true;
+  bool sorted = false;
+};
+
 // Examination::meanwhile of a search: the DOS names of every entry, sorted, while other
 // threads examine the entries.
 void NameAndSort(const PartNames& names, void* context) {
-  auto& order = *static_cast<std::vector<SortKey>*>(context);
+  auto& named = *static_cast<NamedEntries*>(context);
+  std::vector<SortKey>& order = named.order;
   std::vector<DosName> dos_names;
   MakeDosNames(names, &dos_names);
   order.reserve(dos_names.size());
   for (std::size_t i = 0; i < dos_names.size(); ++i) order.push_back(KeyOf(dos_names[i], i));
   std::vector<DosName>().swap(dos_names);
-  SortByDosName(&order);
+  if (named.sort_meanwhile) {
+    // The host names are still there, beside the keys: the sort takes half the memory.
+    SortByDosName(&order, SortMemory::kHalf);
+    named.sorted = true;
+  }
 }
 
 // The snapshot of a mask that any name matches, from a listing examined as it was read
-// (ReadExamined): `order` is every entry in DOS-name order when the names were made
-// meanwhile.
+// (ReadExamined): `named` holds the keys of every entry when the names were made meanwhile.
 void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination& examination,
-                  std::vector<SortKey>* order, std::vector<FoundEntry>* snapshot) {
+                  NamedEntries* named, std::vector<FoundEntry>* snapshot) {
+  std::vector<SortKey>* order = &named->order;
   const std::vector<std::uint8_t>& attrs = examination.attrs;
   // The entry may have changed since it was listed: its stat decides.
   auto found = [&](std::size_t i) {
@@ -244,6 +261,8 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
     std::string().swap(listing->bytes);
     std::vector<std::uint32_t>().swap(listing->start);
     std::vector<host::HostEntryKind>().swap(listing->kind);
+    SortByDosName(order);
+  } else if (!named->sorted) {
     SortByDosName(order);
   }
   // In DOS-name order the entries' attributes and sizes are read all over their arrays,
@@ -308,17 +327,18 @@ int Find(std::string_view pattern, std::uint8_t attr, SearchRec& rec, FoundFile*
   if (wild && MatchesAll(wanted)) {
     // Any name matches: the entries are examined while the folder is read, and the DOS
     // names made and sorted once it is read, while the last of them are examined.
-    std::vector<SortKey> order;
+    NamedEntries named;
+    named.sort_meanwhile = std::max(1u, host::Host().processors()) > 1;
     Examination examination;
     examination.may_match = KindMayMatch;
     examination.context = &attr;
     examination.meanwhile = NameAndSort;
-    examination.meanwhile_context = &order;
+    examination.meanwhile_context = &named;
     if (const int code = ReadExamined(host_dir, &examination, &listing.names); code != 0) {
       return code;
     }
     if (listing.names.stat.empty()) {
-      FindExamined(attr, &listing.names, examination, &order, &snapshot);
+      FindExamined(attr, &listing.names, examination, &named, &snapshot);
     } else if (const int code = FindMatching(wanted, attr, &listing.names, &snapshot); code != 0) {
       return code;
     }

@@ -36,7 +36,7 @@ inline constexpr unsigned kEveryone = ~0u;
 inline constexpr std::size_t kStreamFrom = kEntriesPerThread;
 // The parts of a folder read on one processor, each examined as it comes: about the entries
 // of a few of the host's reads of the folder.
-inline constexpr std::size_t kOneThreadPart = 2048;
+inline constexpr std::size_t kOneThreadPart = 4096;
 
 using Clock = std::chrono::steady_clock;
 
