@@ -35,9 +35,11 @@ TEST(RadixSortTest, AsAStableSortWithWholeOrHalfTheMemory) {
         records[i].low = kind == 0 ? random() : kind == 1 ? (r >> 32) % 5 : 7;
         records[i].place = static_cast<std::uint32_t>(i);
       }
+      // The stable order: by key, then by the place each record had.
       std::vector<Record> expected = records;
-      std::stable_sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
+      std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
+        if (a.high != b.high) return a.high < b.high;
+        return a.low != b.low ? a.low < b.low : a.place < b.place;
       });
       for (const SortMemory memory : {SortMemory::kWhole, SortMemory::kHalf}) {
         std::vector<Record> sorted = records;
