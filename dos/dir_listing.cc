@@ -164,7 +164,7 @@ int ReadExamined(const std::string& path, Examination* examination, host::HostNa
   // (TakePart), while the host still has its entries at hand: on tmpfs the stats of a
   // folder of 200,000 files then take a tenth less system time than after the whole
   // folder. Parts of a few blocks of the folder keep them close.
-  if (std::max(1u, host::Host().processors()) == 1) names->part_most = kOneThreadPart;
+  if (OnOneProcessor()) names->part_most = kOneThreadPart;
   const int listed = host::Host().list_names(path, names);
   names->take = nullptr;
   names->take_context = nullptr;

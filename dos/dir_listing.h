@@ -60,6 +60,10 @@ int ReadExamined(const std::string& path, Examination* examination, host::HostNa
 // How many threads to stat `count` entries on: one for a small folder, never more than the
 // processors the process may run on nor 8.
 unsigned StatThreads(std::size_t count);
+// True when the process may run on one processor only: ReadExamined then starts no thread
+// and examines each part of the folder as it is read, and nothing goes on beside its
+// meanwhile.
+bool OnOneProcessor();
 
 // The entries names[which[k]] examined by other threads while the calling thread goes on
 // with work of its own: attrs[k] is the entry's attributes (AttributesOf its stat) and

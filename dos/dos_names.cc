@@ -112,8 +112,6 @@ DosName AliasFor(const AliasParts& parts, unsigned n) {
   return alias;
 }
 
-// The upper-cased name when it is a valid 8.3 name: one to eight name bytes, then, after
-// a dot, one to three.
 // The bytes of `word` that are 0, as 0x80 in each of them and 0 in every other (exact: no
 // carry crosses from one byte into the next).
 constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
@@ -126,6 +124,8 @@ constexpr std::uint64_t FirstBytes(std::size_t count) {
   return (std::uint64_t{1} << (8 * count)) - 1;
 }
 
+// The upper-cased name when it is a valid 8.3 name: one to eight name bytes, then, after
+// a dot, one to three.
 bool ShortNameOf(std::string_view host, DosName* out) {
   const std::size_t size = host.size();
   if (size == 0 || size > out->size()) return false;

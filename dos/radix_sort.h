@@ -3,7 +3,6 @@
 // bytes only, and only the digits in which they differ are passed over.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -212,15 +212,13 @@ bool KindMayMatch(const host::HostNames& names, std::size_t i, const void* attr)
   return Admitted(KindAttributes(names, i), *static_cast<const std::uint8_t*>(attr));
 }
 
-// The DOS names of a folder examined while it is read, as keys, and whether they are
-// sorted yet.
+// The DOS names of a folder examined while it is read, as keys, and when they are sorted.
 struct NamedEntries {
   std::vector<SortKey> order;
   // Sorted while the stat threads examine the last entries; on one processor, where nothing
   // goes on meanwhile, once the host names are given back (their memory and that of the
   // sort's second array of keys are then not taken at once).
   bool sort_meanwhile = true;
-  bool sorted = false;
 };
 
 // Examination::meanwhile of a search: the DOS names of every entry, sorted, while other
@@ -236,7 +234,6 @@ void NameAndSort(const PartNames& names, void* context) {
   if (named.sort_meanwhile) {
     // The host names are still there, beside the keys: the sort takes half the memory.
     SortByDosName(&order, SortMemory::kHalf);
-    named.sorted = true;
   }
 }
 
@@ -262,7 +259,7 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
     std::vector<std::uint32_t>().swap(listing->start);
     std::vector<host::HostEntryKind>().swap(listing->kind);
     SortByDosName(order);
-  } else if (!named->sorted) {
+  } else if (!named->sort_meanwhile) {
     SortByDosName(order);
   }
   // In DOS-name order the entries' attributes and sizes are read all over their arrays,
@@ -328,7 +325,7 @@ int Find(std::string_view pattern, std::uint8_t attr, SearchRec& rec, FoundFile*
     // Any name matches: the entries are examined while the folder is read, and the DOS
     // names made and sorted once it is read, while the last of them are examined.
     NamedEntries named;
-    named.sort_meanwhile = std::max(1u, host::Host().processors()) > 1;
+    named.sort_meanwhile = !OnOneProcessor();
     Examination examination;
     examination.may_match = KindMayMatch;
     examination.context = &attr;

@@ -217,6 +217,8 @@ RampStep DecideRamp(const RampWindow& window, RampMemory* memory) {
   return step;
 }
 
+bool OnOneProcessor() { return std::max(1u, host::Host().processors()) == 1; }
+
 unsigned StatThreads(std::size_t count) {
   const unsigned hardware = std::max(1u, host::Host().processors());
   const std::size_t by_size = std::max<std::size_t>(1, count / kEntriesPerThread);

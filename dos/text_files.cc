@@ -1,7 +1,6 @@
 // Text files with their 128-byte buffers: opening, writing, closing, erasing, over the host
 // calls.
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "dos/dos.h"
@@ -212,45 +211,20 @@ void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
   }
 }
 
-// A copy of up to a line's bytes in moves of a fixed size, which overlap where `size` is
-// not a multiple of theirs; a longer one by memcpy.
-inline void CopyLineBytes(char* to, const char* from, std::size_t size) {
-  if (size >= 16 && size <= 64) {
-    const std::size_t tail = size > 32 ? 32 : 16;
-    std::memcpy(to, from, 16);
-    if (size > 32) std::memcpy(to + 16, from + 16, 16);
-    std::memcpy(to + size - tail, from + size - tail, 16);
-    std::memcpy(to + size - 16, from + size - 16, 16);
-  } else if (size != 0) {
-    std::memcpy(to, from, size);
-  }
-}
-
 // The bytes of one output statement of a checked line to a disk file whose buffers may
 // wait, while no other file's buffers wait: each buffer that they fill is kept waiting
 // (KeepWaiting, which writes the waiting ones when there is no room for more).
 inline void PutWaiting(TextFile& file, std::string_view bytes, const Check& check) {
   std::size_t room = file.buffer.size() - file.buffer_used;
   while (bytes.size() >= room) {
-    CopyLineBytes(file.buffer.data() + file.buffer_used, bytes.data(), room);
+    std::copy_n(bytes.data(), room, file.buffer.data() + file.buffer_used);
     file.buffer_used = file.buffer.size();
     bytes.remove_prefix(room);
     internal::KeepWaiting(file, check);
     room = file.buffer.size();
   }
-  CopyLineBytes(file.buffer.data() + file.buffer_used, bytes.data(), bytes.size());
+  std::copy_n(bytes.data(), bytes.size(), file.buffer.data() + file.buffer_used);
   file.buffer_used += bytes.size();
-}
-
-// The CR LF statement of such a line.
-inline void PutLineEndWaiting(TextFile& file, const Check& check) {
-  if (file.buffer.size() - file.buffer_used > 2) {
-    file.buffer[file.buffer_used] = '\r';
-    file.buffer[file.buffer_used + 1] = '\n';
-    file.buffer_used += 2;
-    return;
-  }
-  PutWaiting(file, "\r\n", check);
 }
 
 void WriteLineStatement(TextFile& file, std::string_view text, const Check* check) {
@@ -329,7 +303,7 @@ void WriteLineChecked(TextFile& file, std::string_view text, std::string_view wh
     internal::EnterServiceKeepingWaits();
     PutWaiting(file, text, check);
     internal::EnterServiceKeepingWaits();
-    PutLineEndWaiting(file, check);
+    PutWaiting(file, "\r\n", check);
     return;
   }
   WriteLineStatement(file, text, &check);
