@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dos/listing_thresholds.h"
 #include "dos/prefetch.h"
 #include "dos/radix_sort.h"
 
@@ -371,9 +372,6 @@ class NextNumbers {
   std::size_t used_ = 0;
 };
 
-// From this many names on, the host names are sorted by a radix sort first.
-constexpr std::size_t kRadixFrom = 1024;
-
 // Sorts positions by their host names. Names that need aliases often share a long start
 // ("IMG_2024...", "backup-of-..."): the bytes they all share are skipped, and the next
 // eight are compared as one number before the rest of the names are.
@@ -419,7 +417,7 @@ void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
   // Many names: sorted by their keys by a radix sort, then each run of one key by the rest
   // of the names. The names are distinct, so either way gives the one order. The positions
   // are held by the keys meanwhile: their memory goes while the radix sort takes its own.
-  if (keyed.size() < kRadixFrom) {
+  if (keyed.size() < kRadixSortFrom) {
     std::sort(keyed.begin(), keyed.end(), less);
   } else {
     std::vector<std::uint32_t>().swap(*positions);
@@ -464,7 +462,7 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
               [out](std::size_t i, std::string_view name) { ShortNameOf(name, &(*out)[i]); });
   // The table is far larger than the caches: its slots are asked for a few names ahead,
   // and the hashes then computed are kept until their names come.
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = kLookAhead;
   std::array<std::uint64_t, kAhead> hashes{};
   for (std::size_t i = 0; i < std::min(kAhead, count); ++i) {
     if ((*out)[i][0] != '\0') hashes[i] = TakenNames::Hash((*out)[i]);
@@ -495,7 +493,7 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   }
   // Many aliases: the table's memory goes while their host names are sorted (which takes
   // memory of its own), and the names kept are put back in it after.
-  const bool many = need_alias.size() >= kRadixFrom;
+  const bool many = need_alias.size() >= kRadixSortFrom;
   if (many) taken.Release();
   SortByHostName(names, &need_alias);
   if (many) {
@@ -517,7 +515,6 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   // go in and the names they come from are asked for some aliases ahead, and the table
   // slot of the alias a few ahead, for the number it takes while the names between share
   // its key.
-  constexpr std::size_t kAliasesAhead = 8;
   std::array<AliasParts, kAliasesAhead> upcoming;
   const std::size_t aliases = need_alias.size();
   for (std::size_t k = 0; k < std::min(kAliasesAhead, aliases); ++k) {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "dos/listing_thresholds.h"
+
 namespace dos {
 
 namespace radix_detail {
@@ -67,8 +69,7 @@ bool SortRange(Record* data, std::size_t count, Record* other, const Word& word)
 // counts.
 template <std::size_t Words, typename Record, typename Word>
 bool SortRangeBySize(Record* data, std::size_t count, Record* other, const Word& word) {
-  constexpr std::size_t kTwoBytesFrom = 65536;
-  if (count >= kTwoBytesFrom) return SortRange<16, Words>(data, count, other, word);
+  if (count >= kTwoByteDigitsFrom) return SortRange<16, Words>(data, count, other, word);
   return SortRange<8, Words>(data, count, other, word);
 }
 

@@ -9,6 +9,7 @@
 #include "dos/dos.h"
 #include "dos/dos_names.h"
 #include "dos/internal.h"
+#include "dos/listing_thresholds.h"
 #include "dos/path_lookup.h"
 #include "dos/prefetch.h"
 #include "dos/radix_sort.h"
@@ -132,9 +133,8 @@ DosName NameOf(const SortKey& key) {
 // one order. A large folder is sorted by a radix sort on the digits in which its names
 // differ, which in a folder of similar names are a few, with the memory `memory` says.
 void SortByDosName(std::vector<SortKey>* order, SortMemory memory = SortMemory::kWhole) {
-  // Below this many keys, a comparison sort costs less than the counts of the digits.
-  constexpr std::size_t kRadixFrom = 1024;
-  if (order->size() >= kRadixFrom) {
+  // Below kRadixSortFrom keys, a comparison sort costs less than the counts of the digits.
+  if (order->size() >= kRadixSortFrom) {
     return RadixSortByKey<2>(
         order, [](const SortKey& key, std::size_t w) { return w == 0 ? key.low : key.high; },
         memory);
@@ -265,7 +265,7 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
   // In DOS-name order the entries' attributes and sizes are read all over their arrays,
   // which a large folder's are far larger than the caches: they are asked for some entries
   // ahead.
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = kLookAhead;
   const std::vector<SortKey>& keys = *order;
   std::size_t count = 0;
   for (std::size_t k = 0; k < keys.size(); ++k) {

@@ -15,14 +15,12 @@
 #include <vector>
 
 #include "dos/dir_listing.h"
+#include "dos/listing_thresholds.h"
 
 namespace dos {
 
 // Entries taken at a time by one thread: enough that the shared counter is seldom touched.
 inline constexpr std::size_t kChunk = 256;
-// Below this many entries per thread, starting one costs more than it saves.
-inline constexpr std::size_t kEntriesPerThread = 4096;
-inline constexpr unsigned kMaxThreads = 8;
 inline constexpr std::uint64_t kNoFailure = ~std::uint64_t{0};
 // Entries examined per working thread to measure the pace of one number of threads.
 inline constexpr std::size_t kWindowPerThread = 2 * kChunk;
@@ -32,11 +30,6 @@ inline constexpr std::size_t kWindowPerThread = 2 * kChunk;
 inline constexpr double kGain = 1.1;
 // Every thread may work: the work is over, or it has failed.
 inline constexpr unsigned kEveryone = ~0u;
-// A folder read while it is examined gets its threads once this many entries are read.
-inline constexpr std::size_t kStreamFrom = kEntriesPerThread;
-// The parts of a folder read on one processor, each examined as it comes: about the entries
-// of a few of the host's reads of the folder.
-inline constexpr std::size_t kOneThreadPart = 4096;
 
 using Clock = std::chrono::steady_clock;
 

@@ -64,6 +64,13 @@ struct HostDirEntry {
 // can tell (a symbolic link, or a file system that does not say).
 enum class HostEntryKind : std::uint8_t { kUnknown, kRegular, kDirectory, kOther };
 
+// Entries in the parts that a listing hands over to its take (HostNames::take) where the
+// host reads a folder in parts: a small first one, for the caller to start on early, then
+// twice as many each time up to the most (or up to part_most), so that a large folder comes
+// in a few large parts.
+inline constexpr std::size_t kFirstNamesPart = 1024;
+inline constexpr std::size_t kLargestNamesPart = 65536;
+
 // The names of one directory's entries, packed into one buffer: name i starts at start[i]
 // and ends at the '\0' before the next one.
 struct HostNames {

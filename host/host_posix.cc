@@ -192,11 +192,6 @@ void ReserveFor(int dir_fd, HostNames* out) {
 
 // Ctrl-C is looked at every so many entries of a long listing.
 constexpr std::size_t kPollEvery = 4096;
-// Entries in the parts handed over to the caller's take (HostNames::take): a small first
-// one, for the caller to start on early, then twice as many each time up to the most, so
-// that a large folder comes in a few large parts.
-constexpr std::size_t kFirstPart = 1024;
-constexpr std::size_t kLargestPart = 65536;
 
 int PosixListNames(const std::string& path, HostNames* out) {
   out->path = path;
@@ -215,8 +210,8 @@ int PosixListNames(const std::string& path, HostNames* out) {
   // Parts handed over take their buffers with them: the folder's size bounds all of them.
   if (out->take == nullptr) ReserveFor(dir_fd, out);
   int code = 0;
-  const std::size_t largest = out->part_most != 0 ? out->part_most : kLargestPart;
-  std::size_t part = std::min(kFirstPart, largest);
+  const std::size_t largest = out->part_most != 0 ? out->part_most : kLargestNamesPart;
+  std::size_t part = std::min(kFirstNamesPart, largest);
   for (std::size_t n = 1;; ++n) {
     if (n % kPollEvery == 0 && CtrlBreakStops()) {
       code = kGeneralFailure;
