@@ -448,6 +448,28 @@ void ForEachName(const PartNames& names, Visit visit) {
   }
 }
 
+// Calls visit(i, hash) for every record in order, with the hash of the name it holds (when
+// it holds one). The table is far larger than the caches: the slot of the name kLookAhead
+// records on is asked for meanwhile, and the hash then computed is kept until its record
+// comes. Each hash is taken from the ring before the ring's slot takes the one ahead. The
+// visit may clear its own record and records before it, never one after it.
+template <typename Visit>
+void ForEachRecord(const std::vector<DosName>& records, const TakenNames& taken, Visit visit) {
+  const std::size_t count = records.size();
+  std::array<std::uint64_t, kLookAhead> hashes{};
+  const auto ask_ahead = [&](std::size_t j) {
+    if (records[j][0] == '\0') return;
+    hashes[j % kLookAhead] = TakenNames::Hash(records[j]);
+    taken.Prefetch(hashes[j % kLookAhead]);
+  };
+  for (std::size_t j = 0; j < std::min(kLookAhead, count); ++j) ask_ahead(j);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t hash = hashes[i % kLookAhead];
+    if (i + kLookAhead < count) ask_ahead(i + kLookAhead);
+    visit(i, hash);
+  }
+}
+
 // Valid 8.3 names keep theirs, the first in byte order winning a clash, whatever order
 // they come in; the others, the clashes' losers among them, get aliases in byte order of
 // their host names: only those are sorted.
@@ -457,26 +479,14 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   out->assign(count, DosName{});
   TakenNames taken(*out, count);
   std::vector<std::uint32_t> need_alias;
-  // A record left all zero is a name that is no valid 8.3 name.
   ForEachName(names,
               [out](std::size_t i, std::string_view name) { ShortNameOf(name, &(*out)[i]); });
-  // The table is far larger than the caches: its slots are asked for a few names ahead,
-  // and the hashes then computed are kept until their names come.
-  constexpr std::size_t kAhead = kLookAhead;
-  std::array<std::uint64_t, kAhead> hashes{};
-  for (std::size_t i = 0; i < std::min(kAhead, count); ++i) {
-    if ((*out)[i][0] != '\0') hashes[i] = TakenNames::Hash((*out)[i]);
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t hash = hashes[i % kAhead];
-    if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
-      hashes[i % kAhead] = TakenNames::Hash((*out)[i + kAhead]);
-      taken.Prefetch(hashes[i % kAhead]);
-    }
+  // A record left all zero is a name that is no valid 8.3 name.
+  ForEachRecord(*out, taken, [&](std::size_t i, std::uint64_t hash) {
     const std::uint32_t index = static_cast<std::uint32_t>(i);
     if ((*out)[i][0] == '\0') {
       need_alias.push_back(index);
-      continue;
+      return;
     }
     const std::size_t slot = taken.Find((*out)[i], hash);
     if (taken.Empty(slot)) {
@@ -490,7 +500,7 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
       need_alias.push_back(index);
       (*out)[i] = DosName{};
     }
-  }
+  });
   // Many aliases: the table's memory goes while their host names are sorted (which takes
   // memory of its own), and the names kept are put back in it after.
   const bool many = need_alias.size() >= kRadixSortFrom;
@@ -498,15 +508,10 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   SortByHostName(names, &need_alias);
   if (many) {
     taken.Reset(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i + kAhead < count && (*out)[i + kAhead][0] != '\0') {
-        hashes[i % kAhead] = TakenNames::Hash((*out)[i + kAhead]);
-        taken.Prefetch(hashes[i % kAhead]);
-      }
-      if ((*out)[i][0] == '\0') continue;
-      const std::uint64_t hash = i < kAhead ? TakenNames::Hash((*out)[i]) : hashes[i % kAhead];
+    ForEachRecord(*out, taken, [&](std::size_t i, std::uint64_t hash) {
+      if ((*out)[i][0] == '\0') return;
       taken.Put(taken.Find((*out)[i], hash), static_cast<std::uint32_t>(i), hash);
-    }
+    });
   }
 
   // Aliases sharing their key are tried from the number after the last one given, so the
