@@ -2,6 +2,7 @@
 #include "tests/run_binary.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -28,6 +29,20 @@
 namespace e2e {
 
 namespace {
+
+// The calling process bound to the first processor it may run on. For the child between
+// fork and exec: no allocation.
+bool BindToOneProcessor() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return false;
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
+  }
+  return false;
+}
 
 [[noreturn]] void Die(const char* what) {
   std::perror(what);
@@ -181,6 +196,7 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
       const struct rlimit limit = {address_space, address_space};
       if (setrlimit(RLIMIT_AS, &limit) < 0) _exit(127);
     }
+    if (setup.one_processor && !BindToOneProcessor()) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -302,6 +318,10 @@ void MakeSocket(const std::filesystem::path& path) {
 }
 
 bool HostHasFifos() { return true; }
+
+bool HostCanBindToOneProcessor() { return true; }
+
+std::size_t LargestScratchFolder() { return SIZE_MAX; }
 
 bool HostCanFillPipes() { return true; }
 

@@ -60,6 +60,7 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
 struct ChildSetup {
   std::vector<std::string> env;
   std::uint64_t address_space = 0;
+  bool one_processor = false;  // bound to one processor, as `taskset -c N` binds it
 };
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
             const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
@@ -109,6 +110,11 @@ bool HostHasFifos();
 bool HostLimitsPathLength();
 // Whether StderrMode::kFullPipe works here.
 bool HostCanFillPipes();
+// Whether a child can be bound to one processor here (ChildSetup::one_processor), and the
+// most entries of a folder that a case should make (making files costs far more under an
+// emulated host).
+bool HostCanBindToOneProcessor();
+std::size_t LargestScratchFolder();
 std::string FullDevicePath();
 std::string DosPathOf(const std::filesystem::path& path);
 

@@ -338,6 +338,13 @@ void ReleaseFolderLock(int) {}
 
 bool HostCanFillPipes() { return false; }
 
+bool HostCanBindToOneProcessor() { return false; }
+
+// The suite runs under Wine, where each file a case makes takes a hundred times longer than
+// on the build host: a folder stays below the listing's larger counts, which the POSIX
+// build and the naming's own cases (in memory) reach.
+std::size_t LargestScratchFolder() { return 9000; }
+
 // The backend hands long paths to the host in their \\?\ form.
 bool HostLimitsPathLength() { return false; }
 
