@@ -211,14 +211,18 @@ std::vector<std::string> DosNames(const std::vector<std::string>& host_names) {
 
 int Search(const std::vector<Entry>& entries, std::string_view mask, std::uint8_t attr,
            std::vector<Found>* found) {
+  std::vector<std::string> hosts;
+  for (const Entry& entry : entries) hosts.push_back(entry.name);
+  return Search(entries, DosNames(hosts), mask, attr, found);
+}
+
+int Search(const std::vector<Entry>& entries, const std::vector<std::string>& dos_names,
+           std::string_view mask, std::uint8_t attr, std::vector<Found>* found) {
   found->clear();
   const bool wild = mask.find_first_of("*?") != std::string_view::npos;
   Places wanted;
   if (wild && !Template(mask, &wanted)) return 3;
   if (mask.empty() || attr == 0x08) return 18;
-  std::vector<std::string> hosts;
-  for (const Entry& entry : entries) hosts.push_back(entry.name);
-  const std::vector<std::string> dos_names = DosNames(hosts);
   std::vector<std::size_t> matched;
   if (wild) {
     for (std::size_t i = 0; i < entries.size(); ++i) {

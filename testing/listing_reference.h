@@ -45,6 +45,9 @@ struct Found {
 // mask that DOS refuses.
 int Search(const std::vector<Entry>& entries, std::string_view mask, std::uint8_t attr,
            std::vector<Found>* found);
+// The same with the entries' DOS names given (DosNames of their names).
+int Search(const std::vector<Entry>& entries, const std::vector<std::string>& dos_names,
+           std::string_view mask, std::uint8_t attr, std::vector<Found>* found);
 
 // The report's line of one entry, without its line end.
 std::string EntryLine(std::string_view dos_name, std::uint64_t size);
