@@ -13,7 +13,8 @@ set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(ini_store_fuzz ini_update_fuzz dos_names_fuzz wildcard_fuzz search_fuzz)
+targets=(ini_store_fuzz ini_update_fuzz dos_names_fuzz dos_names_reference_fuzz wildcard_fuzz
+         search_fuzz)
 
 # ---- Packages: clang and its runtime libraries (libFuzzer, the sanitizers) ----------
 . "$repo/.ci/lib.sh"
