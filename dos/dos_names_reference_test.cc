@@ -20,12 +20,6 @@ namespace {
 
 namespace ref = listing_reference;
 
-std::vector<std::string> EntryNames(const ref::RandomFolder& folder) {
-  std::vector<std::string> names;
-  for (const ref::Entry& entry : ref::EntriesOf(folder)) names.push_back(entry.name);
-  return names;
-}
-
 // The names in parts as a host reads them: `first` entries, then each part twice as large
 // up to `most`.
 std::vector<std::unique_ptr<host::HostNames>> InParts(const std::vector<std::string>& names,
@@ -56,6 +50,7 @@ std::string FirstDifference(const std::vector<std::string>& hosts,
 
 std::vector<std::string> Texts(const std::vector<DosName>& names) {
   std::vector<std::string> texts;
+  texts.reserve(names.size());
   for (const DosName& name : names) texts.emplace_back(DosNameText(name));
   return texts;
 }
@@ -117,9 +112,9 @@ TEST(DosNamesReferenceTest, RandomFoldersOnBothSidesOfEveryThreshold) {
       if (large && seed != 1) continue;
       ref::RandomFolder folder;
       ref::Grow(&folder, entries, aliases, ref::FolderForms{}, &random);
-      ExpectAsTheRules(EntryNames(folder), "seed " + std::to_string(seed) + ", " +
-                                               std::to_string(entries) + " names, " +
-                                               std::to_string(aliases) + " aliases");
+      ExpectAsTheRules(ref::NamesOf(ref::EntriesOf(folder)),
+                       "seed " + std::to_string(seed) + ", " + std::to_string(entries) +
+                           " names, " + std::to_string(aliases) + " aliases");
     }
   }
 }
@@ -130,6 +125,7 @@ TEST(DosNamesReferenceTest, RandomFoldersOnBothSidesOfEveryThreshold) {
 // one file), also where the names listed after them keep names of their own.
 TEST(DosNamesReferenceTest, AliasesPassRealNamesShapedLikeThemInALargeFolder) {
   std::vector<std::string> hosts;
+  hosts.reserve(7346);
   for (int i = 0; i < 1200; ++i) hosts.push_back("longname_" + std::to_string(i) + ".txt");
   const std::string refused = "+=,;[]";
   for (const char x : {'X', 'x'}) {

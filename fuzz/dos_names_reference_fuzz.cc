@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ref::RandomFolder folder;
   ref::Grow(&folder, count, aliases, ref::FolderForms{}, &random);
   std::set<std::string> unique;
-  for (const ref::Entry& entry : ref::EntriesOf(folder)) unique.insert(entry.name);
+  for (std::string& name : ref::NamesOf(ref::EntriesOf(folder))) unique.insert(std::move(name));
   for (std::string& name :
        FuzzerNames(std::string_view(reinterpret_cast<const char*>(data) + 7, size - 7))) {
     unique.insert(std::move(name));

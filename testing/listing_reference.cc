@@ -209,11 +209,16 @@ std::vector<std::string> DosNames(const std::vector<std::string>& host_names) {
   return dos;
 }
 
+std::vector<std::string> NamesOf(const std::vector<Entry>& entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const Entry& entry : entries) names.push_back(entry.name);
+  return names;
+}
+
 int Search(const std::vector<Entry>& entries, std::string_view mask, std::uint8_t attr,
            std::vector<Found>* found) {
-  std::vector<std::string> hosts;
-  for (const Entry& entry : entries) hosts.push_back(entry.name);
-  return Search(entries, DosNames(hosts), mask, attr, found);
+  return Search(entries, DosNames(NamesOf(entries)), mask, attr, found);
 }
 
 int Search(const std::vector<Entry>& entries, const std::vector<std::string>& dos_names,

@@ -35,6 +35,9 @@ struct Entry {
   std::uint64_t size = 0;
 };
 
+// The entries' names, in their order.
+std::vector<std::string> NamesOf(const std::vector<Entry>& entries);
+
 struct Found {
   std::string dos_name;
   std::uint64_t size = 0;

@@ -232,8 +232,7 @@ std::vector<std::string> MasksFor(const RandomFolder& folder, Random* random) {
   if (folder.entries.empty()) return masks;
   const std::vector<Entry> entries = EntriesOf(folder);
   if (entries.empty()) return masks;
-  std::vector<std::string> hosts;
-  for (const Entry& entry : entries) hosts.push_back(entry.name);
+  const std::vector<std::string> hosts = NamesOf(entries);
   const std::vector<std::string> dos = DosNames(hosts);
   const std::size_t some = Below(random, entries.size());
   const std::size_t other = Below(random, entries.size());

@@ -120,9 +120,7 @@ class ListingReferenceTest : public LookCatTest {
     config += "countsec=" + std::to_string(masks.size()) + "\r\n";
     std::string expected;
     const std::vector<ref::Entry> entries = ref::EntriesOf(folder);
-    std::vector<std::string> hosts;
-    for (const ref::Entry& entry : entries) hosts.push_back(entry.name);
-    const std::vector<std::string> dos_names = ref::DosNames(hosts);
+    const std::vector<std::string> dos_names = ref::DosNames(ref::NamesOf(entries));
     for (std::size_t k = 0; k < masks.size(); ++k) {
       config +=
           "\r\n[DIR" + std::to_string(k + 1) + "]\r\nCatalog=cat\r\nMaska=" + masks[k] + "\r\n";
