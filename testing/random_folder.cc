@@ -59,8 +59,13 @@ std::string ShortChars(std::size_t count, Random* random) {
   return text;
 }
 
-// A name that is a valid 8.3 name once upper-cased: plain, or shaped like an alias.
+// A name that is a valid 8.3 name once upper-cased: plain, shaped like an alias, or the
+// name of a device (a file of that name is listed as any other).
 std::string ShortName(Random* random) {
+  if (OneIn(random, 500)) {
+    return RandomCase(
+        PickFrom(std::array<std::string, 4>{"CON", "NUL", "CON.TXT", "NUL.DAT"}, random), random);
+  }
   if (OneIn(random, 8)) {
     const std::size_t family = Below(random, kStems.size());
     const std::string number = std::to_string(1 + Below(random, OneIn(random, 2) ? 9 : 40));
@@ -226,9 +231,9 @@ std::vector<Entry> EntriesOf(const RandomFolder& folder) {
 }
 
 std::vector<std::string> MasksFor(const RandomFolder& folder, Random* random) {
-  std::vector<std::string> masks = {"*.*",          "*",           "*.",        "*.TXT",
-                                    "*.txt",        "?A*.*",       "X_Y_~1?.*", "*.?",
-                                    "IMG_20~*.JPG", "\xC3\x89*.*", "*.tar.gz",  ".*"};
+  std::vector<std::string> masks = {
+      "*.*",          "*",           "*.",       "*.TXT", "*.txt",  "?A*.*", "X_Y_~1?.*", "*.?",
+      "IMG_20~*.JPG", "\xC3\x89*.*", "*.tar.gz", ".*",    "con.txt"};
   if (folder.entries.empty()) return masks;
   const std::vector<Entry> entries = EntriesOf(folder);
   if (entries.empty()) return masks;

@@ -58,9 +58,9 @@ void Grow(RandomFolder* folder, std::size_t entries, std::size_t aliases, const 
 std::vector<Entry> EntriesOf(const RandomFolder& folder);
 
 // Masks of every form for a folder: every name, none with an extension, an extension in
-// either case, '?' places, a real alias's number, a national letter, a mask DOS refuses, and
-// names without wildcards: an entry's host name in its spelling and in capitals, its DOS
-// name in small letters, and a name that is not there.
+// either case, '?' places, a real alias's number, a national letter, a mask DOS refuses, a
+// device's name, and names without wildcards: an entry's host name in its spelling and in capitals,
+// its DOS name in small letters, and a name that is not there.
 std::vector<std::string> MasksFor(const RandomFolder& folder, std::mt19937* random);
 
 }  // namespace listing_reference
