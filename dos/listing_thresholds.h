@@ -32,6 +32,11 @@ inline constexpr std::size_t kOneThreadPart = 4096;
 inline constexpr std::size_t kLookAhead = 16;
 inline constexpr std::size_t kAliasesAhead = 8;
 
+// Not here: how the stat threads share their work (kChunk and the ramp's window, in
+// stat_job.h), which never changes what a listing holds; and the report's waiting buffers
+// (waiting_writes.cc), whose two ways of writing waiting_writes_test holds against each
+// other.
+
 // The parts that the host hands a folder's entries over in: host::kFirstNamesPart first,
 // then each twice as large up to host::kLargestNamesPart, or up to kOneThreadPart on one
 // processor.
