@@ -1,7 +1,8 @@
 #include "app/section_listing.h"
 
 #include <algorithm>
-#include <cstring>
+#include <array>
+#include <charconv>
 #include <initializer_list>
 
 #include "app/run_state.h"
@@ -28,21 +29,6 @@ std::string RightAligned(std::string_view text, int columns) {
   const auto width = static_cast<std::size_t>(columns);
   if (text.size() >= width) return std::string(text);
   return std::string(width - text.size(), ' ') + std::string(text);
-}
-
-// A copy of a few bytes in moves of a fixed size, which overlap where `size` is not one.
-void CopyShort(char* to, const char* from, std::size_t size) {
-  if (size > 16) {
-    std::memcpy(to, from, size);
-  } else if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
-  }
 }
 
 // A failure ends the run at once; the full buffers of a report file may wait and reach
@@ -184,39 +170,21 @@ std::string DateLine(int year, int month, int day) {
 }
 
 std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, EntryLineBuffer* line) {
-  // A longer name than a DOS name is joined as any text is, cut at 255.
-  if (name.size() > static_cast<std::size_t>(kEntryNameColumns)) {
-    line->joined =
-        Join({name, kEntryRule, RightAligned(std::to_string(size), kEntrySizeColumns), kEntryUnit});
-    return line->joined;
-  }
-  // The columns in fixed places: the name's padding, the rule, the size's field of eight
-  // and the unit, the name and the digits written into them from the right. The rule, and
-  // the unit while it stands where it stood, are left from the line before.
   constexpr auto kNameColumns = static_cast<std::size_t>(kEntryNameColumns);
   constexpr auto kSizeColumns = static_cast<std::size_t>(kEntrySizeColumns);
-  constexpr std::size_t kSizeAt = kNameColumns + kEntryRule.size();
-  constexpr std::string_view kBlanks = "                ";  // 16
+  name = name.substr(0, dos::kMaxText);
+  std::array<char, 20> digits;  // the most a 64-bit number has
+  const char* const digits_end = std::to_chars(digits.begin(), digits.end(), size).ptr;
+  const auto count = static_cast<std::size_t>(digits_end - digits.data());
   char* const start = line->bytes.data();
-  if (line->unit_at == 0) std::memcpy(start + kNameColumns, kEntryRule.data(), kEntryRule.size());
-  std::memcpy(start, kBlanks.data(), 8);
-  std::memcpy(start + kNameColumns - 8, kBlanks.data(), 8);
-  CopyShort(start + kNameColumns - name.size(), name.data(), name.size());
-  std::size_t count = 1;
-  for (std::uint64_t rest = size / 10; rest > 0; rest /= 10) ++count;
-  const std::size_t field = std::max(count, kSizeColumns);
-  std::memcpy(start + kSizeAt, kBlanks.data(), kSizeColumns);
-  char* digit = start + kSizeAt + field;
-  std::uint64_t rest = size;
-  do {
-    *--digit = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest > 0);
-  if (line->unit_at != kSizeAt + field) {
-    line->unit_at = kSizeAt + field;
-    std::memcpy(start + line->unit_at, kEntryUnit.data(), kEntryUnit.size());
-  }
-  return {start, kSizeAt + field + kEntryUnit.size()};
+  char* end = std::fill_n(start, kNameColumns - std::min(name.size(), kNameColumns), ' ');
+  end = std::copy(name.begin(), name.end(), end);
+  end = std::copy(kEntryRule.begin(), kEntryRule.end(), end);
+  end = std::fill_n(end, kSizeColumns - std::min(count, kSizeColumns), ' ');
+  end = std::copy(digits.cbegin(), digits.cbegin() + count, end);
+  end = std::copy(kEntryUnit.begin(), kEntryUnit.end(), end);
+  // A longer name than a DOS name gives a line that is cut at 255, as any joined text.
+  return {start, std::min(static_cast<std::size_t>(end - start), dos::kMaxText)};
 }
 
 std::string EntryLine(std::string_view name, std::uint64_t size) {

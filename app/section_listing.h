@@ -42,18 +42,13 @@ std::string DateLine(int year, int month, int day);
 // (all its digits when it has more), " byte".
 std::string EntryLine(std::string_view name, std::uint64_t size);
 
-// Room for the entry line of a DOS name: the 13 columns of the name, the rule, 20 digits and
-// the unit; a longer name's line is joined in `joined`.
-// The rule and the unit stay in place from one line to the next; `unit_at` is where the
-// unit was written last (0: nothing written yet).
+// Room for an entry line: a name of up to 255 characters (a DOS name has 12), the rule, the
+// 20 digits of the largest size and the unit. Each line is made anew in it.
 struct EntryLineBuffer {
-  std::array<char, 13 + kEntryRule.size() + 20 + kEntryUnit.size()> bytes;
-  std::size_t unit_at = 0;
-  std::string joined;
+  std::array<char, 255 + kEntryRule.size() + 20 + kEntryUnit.size()> bytes;
 };
 
-// EntryLine, made in `line` without a string of its own: the text stays valid while `line`
-// is not used again.
+// EntryLine, made in `line`: the text stays valid while `line` is not used again.
 std::string_view FormatEntryLine(std::string_view name, std::uint64_t size, EntryLineBuffer* line);
 
 }  // namespace listing
