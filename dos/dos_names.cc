@@ -448,27 +448,50 @@ void ForEachName(const PartNames& names, Visit visit) {
   }
 }
 
-// Calls visit(i, hash) for every record in order, with the hash of the name it holds (when
-// it holds one). The table is far larger than the caches: the slot of the name kLookAhead
-// records on is asked for meanwhile, and the hash then computed is kept until its record
-// comes. Each hash is taken from the ring before the ring's slot takes the one ahead. The
-// visit may clear its own record and records before it, never one after it.
-template <typename Visit>
-void ForEachRecord(const std::vector<DosName>& records, const TakenNames& taken, Visit visit) {
-  const std::size_t count = records.size();
-  std::array<std::uint64_t, kLookAhead> hashes{};
-  const auto ask_ahead = [&](std::size_t j) {
-    if (records[j][0] == '\0') return;
-    hashes[j % kLookAhead] = TakenNames::Hash(records[j]);
-    taken.Prefetch(hashes[j % kLookAhead]);
-  };
-  for (std::size_t j = 0; j < std::min(kLookAhead, count); ++j) ask_ahead(j);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t hash = hashes[i % kLookAhead];
-    if (i + kLookAhead < count) ask_ahead(i + kLookAhead);
-    visit(i, hash);
+// The aliases to give, in host-name order, made a few ahead, and the memory they will need
+// asked for meanwhile: they go to positions all over the folder, so the records they go in
+// and the names they come from are asked for 2 * kAliasesAhead aliases ahead, and the
+// table slot that the alias kAliasesAhead on will likely take while the names between share
+// its key (1,000,000 aliases of one key, pinned: 1.81 and 1.98 s against 1.92 and 2.13 s
+// without, bench/README.md).
+template <typename Names>
+class AliasesAhead {
+ public:
+  AliasesAhead(const Names& names, const std::vector<std::uint32_t>& order,
+               const std::vector<DosName>& records, const TakenNames& taken)
+      : names_(names), order_(order), records_(records), taken_(taken) {
+    for (std::size_t k = 0; k < std::min(kAliasesAhead, order.size()); ++k) {
+      upcoming_[k] = SplitForAlias(names.name(order[k]));
+    }
   }
-}
+
+  // The parts of alias k, for k = 0, 1, ...
+  AliasParts Take(std::size_t k) const {
+    if (k + 2 * kAliasesAhead < order_.size()) {
+      const std::uint32_t far = order_[k + 2 * kAliasesAhead];
+      Prefetch(&records_[far]);
+      Prefetch(names_.name(far).data());
+    }
+    return upcoming_[k % kAliasesAhead];
+  }
+  // Once alias k (of `parts`) knows the number `n` it tries first: the parts of the alias
+  // kAliasesAhead on made, and the slot it will likely take asked for.
+  void MakeAhead(std::size_t k, const AliasParts& parts, unsigned n) {
+    if (k + kAliasesAhead >= order_.size()) return;
+    AliasParts& next = upcoming_[k % kAliasesAhead];
+    next = SplitForAlias(names_.name(order_[k + kAliasesAhead]));
+    if (SameAliasKey(next, parts)) {
+      taken_.Prefetch(TakenNames::Hash(AliasFor(next, n + static_cast<unsigned>(kAliasesAhead))));
+    }
+  }
+
+ private:
+  const Names& names_;
+  const std::vector<std::uint32_t>& order_;
+  const std::vector<DosName>& records_;
+  const TakenNames& taken_;
+  std::array<AliasParts, kAliasesAhead> upcoming_;
+};
 
 // Valid 8.3 names keep theirs, the first in byte order winning a clash, whatever order
 // they come in; the others, the clashes' losers among them, get aliases in byte order of
@@ -482,12 +505,13 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   ForEachName(names,
               [out](std::size_t i, std::string_view name) { ShortNameOf(name, &(*out)[i]); });
   // A record left all zero is a name that is no valid 8.3 name.
-  ForEachRecord(*out, taken, [&](std::size_t i, std::uint64_t hash) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::uint32_t index = static_cast<std::uint32_t>(i);
     if ((*out)[i][0] == '\0') {
       need_alias.push_back(index);
-      return;
+      continue;
     }
+    const std::uint64_t hash = TakenNames::Hash((*out)[i]);
     const std::size_t slot = taken.Find((*out)[i], hash);
     if (taken.Empty(slot)) {
       taken.Put(slot, index, hash);
@@ -500,7 +524,7 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
       need_alias.push_back(index);
       (*out)[i] = DosName{};
     }
-  });
+  }
   // Many aliases: the table's memory goes while their host names are sorted (which takes
   // memory of its own), and the names kept are put back in it after.
   const bool many = need_alias.size() >= kRadixSortFrom;
@@ -508,40 +532,22 @@ void BuildDosNames(const Names& names, std::vector<DosName>* out) {
   SortByHostName(names, &need_alias);
   if (many) {
     taken.Reset(count);
-    ForEachRecord(*out, taken, [&](std::size_t i, std::uint64_t hash) {
-      if ((*out)[i][0] == '\0') return;
+    for (std::size_t i = 0; i < count; ++i) {
+      if ((*out)[i][0] == '\0') continue;
+      const std::uint64_t hash = TakenNames::Hash((*out)[i]);
       taken.Put(taken.Find((*out)[i], hash), static_cast<std::uint32_t>(i), hash);
-    });
+    }
   }
 
   // Aliases sharing their key are tried from the number after the last one given, so the
   // smallest free N for each is found without testing the taken ones again and again.
-  // They are given in host-name order to positions all over the folder: the records they
-  // go in and the names they come from are asked for some aliases ahead, and the table
-  // slot of the alias a few ahead, for the number it takes while the names between share
-  // its key.
-  std::array<AliasParts, kAliasesAhead> upcoming;
-  const std::size_t aliases = need_alias.size();
-  for (std::size_t k = 0; k < std::min(kAliasesAhead, aliases); ++k) {
-    upcoming[k] = SplitForAlias(names.name(need_alias[k]));
-  }
+  AliasesAhead<Names> ahead(names, need_alias, *out, taken);
   NextNumbers next_n;
-  for (std::size_t k = 0; k < aliases; ++k) {
+  for (std::size_t k = 0; k < need_alias.size(); ++k) {
     const std::uint32_t i = need_alias[k];
-    const AliasParts parts = upcoming[k % kAliasesAhead];
-    if (k + 2 * kAliasesAhead < aliases) {
-      const std::uint32_t far = need_alias[k + 2 * kAliasesAhead];
-      Prefetch(&(*out)[far]);
-      Prefetch(names.name(far).data());
-    }
+    const AliasParts parts = ahead.Take(k);
     unsigned& n = next_n.For(parts);
-    if (k + kAliasesAhead < aliases) {
-      AliasParts& next = upcoming[k % kAliasesAhead];
-      next = SplitForAlias(names.name(need_alias[k + kAliasesAhead]));
-      if (SameAliasKey(next, parts)) {
-        taken.Prefetch(TakenNames::Hash(AliasFor(next, n + static_cast<unsigned>(kAliasesAhead))));
-      }
-    }
+    ahead.MakeAhead(k, parts, n);
     for (;; ++n) {
       (*out)[i] = AliasFor(parts, n);
       const std::size_t slot = taken.Find((*out)[i]);

@@ -26,9 +26,8 @@ inline constexpr std::size_t kStreamFrom = kEntriesPerThread;
 // of a few of the host's reads of the folder.
 inline constexpr std::size_t kOneThreadPart = 4096;
 
-// How far ahead the loops over a large folder's arrays ask for an entry's memory (the table
-// of names taken, the attributes and sizes in DOS-name order), and how many aliases ahead
-// their parts are made.
+// How far ahead the loop over a large folder's entries in DOS-name order asks for their
+// attributes and sizes, and how many aliases ahead their parts are made.
 inline constexpr std::size_t kLookAhead = 16;
 inline constexpr std::size_t kAliasesAhead = 8;
 
