@@ -113,99 +113,21 @@ DosName AliasFor(const AliasParts& parts, unsigned n) {
   return alias;
 }
 
-// The bytes of `word` that are 0, as 0x80 in each of them and 0 in every other (exact: no
-// carry crosses from one byte into the next).
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// The first `count` bytes of a little-endian word (count < 8).
-constexpr std::uint64_t FirstBytes(std::size_t count) {
-  return (std::uint64_t{1} << (8 * count)) - 1;
-}
-
 // The upper-cased name when it is a valid 8.3 name: one to eight name bytes, then, after
 // a dot, one to three.
 bool ShortNameOf(std::string_view host, DosName* out) {
   const std::size_t size = host.size();
   if (size == 0 || size > out->size()) return false;
-  std::size_t dot = size;
   DosName upper{};
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each byte through the table, then the two tests over the whole name a word at a
-    // time: no byte the table refused (0), at most one dot. The bytes past the name are
-    // 0xFF, which is neither.
-    unsigned char bytes[16];
-    std::memset(bytes, 0xFF, sizeof bytes);
-    const auto put = [&](std::size_t i) {
-      bytes[i] = static_cast<unsigned char>(kShortChar[static_cast<unsigned char>(host[i])]);
-    };
-    switch (size) {  // straight on from the last byte: no loop to count
-      case 12:
-        put(11);
-        [[fallthrough]];
-      case 11:
-        put(10);
-        [[fallthrough]];
-      case 10:
-        put(9);
-        [[fallthrough]];
-      case 9:
-        put(8);
-        [[fallthrough]];
-      case 8:
-        put(7);
-        [[fallthrough]];
-      case 7:
-        put(6);
-        [[fallthrough]];
-      case 6:
-        put(5);
-        [[fallthrough]];
-      case 5:
-        put(4);
-        [[fallthrough]];
-      case 4:
-        put(3);
-        [[fallthrough]];
-      case 3:
-        put(2);
-        [[fallthrough]];
-      case 2:
-        put(1);
-        [[fallthrough]];
-      default:
-        put(0);
+  std::size_t dot = size;
+  for (std::size_t i = 0; i < size; ++i) {
+    const char c = kShortChar[static_cast<unsigned char>(host[i])];
+    if (c == '\0') return false;
+    if (c == '.') {
+      if (dot != size) return false;
+      dot = i;
     }
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    std::memcpy(&low, bytes, 8);
-    std::memcpy(&high, bytes + 8, 8);
-    if ((ZeroBytes(low) | ZeroBytes(high)) != 0) return false;
-    constexpr std::uint64_t kDots = 0x2E2E2E2E2E2E2E2EULL;
-    const std::uint64_t dots_low = ZeroBytes(low ^ kDots);
-    const std::uint64_t dots_high = ZeroBytes(high ^ kDots);
-    // A second dot is a second bit in either word, or a bit in both.
-    const std::uint64_t dots = dots_low != 0 ? dots_low : dots_high;
-    if ((dots_low != 0 && dots_high != 0) || (dots & (dots - 1)) != 0) return false;
-    if (dots != 0) {
-      dot = (dots_low != 0 ? 0 : 8) + static_cast<std::size_t>(std::countr_zero(dots)) / 8;
-    }
-    low &= size >= 8 ? ~std::uint64_t{0} : FirstBytes(size);
-    high &= size <= 8 ? 0 : FirstBytes(size - 8);
-    std::memcpy(upper.data(), &low, 8);
-    std::memcpy(upper.data() + 8, &high, 4);
-  } else {
-    for (std::size_t i = 0; i < size; ++i) {
-      const char c = kShortChar[static_cast<unsigned char>(host[i])];
-      if (c == '\0') return false;
-      if (c == '.') {
-        if (dot != size) return false;
-        dot = i;
-      }
-      upper[i] = c;
-    }
+    upper[i] = c;
   }
   if (dot == 0 || dot > 8) return false;
   if (dot != size && (size - dot - 1 == 0 || size - dot - 1 > 3)) return false;

@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,27 +34,8 @@ std::vector<std::string> MakeDosNames(const std::vector<std::string_view>& host_
 // A DOS name in 12 bytes, padded with '\0': compared with memcmp it sorts as the text.
 using DosName = std::array<char, 12>;
 inline std::string_view DosNameText(const DosName& name) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // Eight bytes, then four, at a time: the lowest byte of a word that is 0 ends the name
-    // (a name holds none), and the word's lowest flagged byte is it.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    std::uint64_t head = 0;
-    std::memcpy(&head, name.data(), 8);
-    if (const std::uint64_t zero = (head - kOnes) & ~head & kHighs; zero != 0) {
-      return std::string_view(name.data(), static_cast<std::size_t>(std::countr_zero(zero)) / 8);
-    }
-    std::uint32_t tail = 0;
-    std::memcpy(&tail, name.data() + 8, 4);
-    const std::uint32_t zero =
-        (tail - static_cast<std::uint32_t>(kOnes)) & ~tail & static_cast<std::uint32_t>(kHighs);
-    const std::size_t size = zero == 0 ? 4 : static_cast<std::size_t>(std::countr_zero(zero)) / 8;
-    return std::string_view(name.data(), 8 + size);
-  } else {
-    std::size_t size = 0;
-    while (size < name.size() && name[size] != '\0') ++size;
-    return std::string_view(name.data(), size);
-  }
+  const auto end = std::find(name.begin(), name.end(), '\0');
+  return std::string_view(name.data(), static_cast<std::size_t>(end - name.begin()));
 }
 
 // The same DOS names for the entries of a listing, packed: (*out)[i] is that of entry i.
