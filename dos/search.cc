@@ -1,7 +1,6 @@
 // The directory search: a snapshot of the directory, filtered and in DOS-name order.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <string>
 
@@ -79,53 +78,33 @@ struct SortKey {
   std::uint32_t position;
 };
 
-// The bytes of a number in the other order.
+// The bytes of a name as a number that compares as the bytes do: the first byte highest.
 template <typename Number>
-Number ByteSwap(Number value) {
-#if defined(__GNUC__)
-  if constexpr (sizeof(Number) == 8) {
-    return __builtin_bswap64(value);
-  } else {
-    return __builtin_bswap32(value);
+Number BytesFirstHighest(const char* bytes) {
+  Number value = 0;
+  for (std::size_t i = 0; i < sizeof(Number); ++i) {
+    value = static_cast<Number>(value << 8 | static_cast<unsigned char>(bytes[i]));
   }
-#else
-  Number swapped = 0;
-  for (std::size_t i = 0; i < sizeof(Number); ++i, value >>= 8)
-    swapped = swapped << 8 | (value & 0xFFu);
-  return swapped;
-#endif
-}
-
-// The bytes of a name as numbers that compare as the bytes do: the first byte highest.
-std::uint64_t BigEndian64(const char* bytes) {
-  std::uint64_t value = 0;
-  std::memcpy(&value, bytes, 8);
-  if constexpr (std::endian::native == std::endian::little) value = ByteSwap(value);
   return value;
 }
 
-std::uint32_t BigEndian32(const char* bytes) {
-  std::uint32_t value = 0;
-  std::memcpy(&value, bytes, 4);
-  if constexpr (std::endian::native == std::endian::little) value = ByteSwap(value);
-  return value;
+template <typename Number>
+void PutBytesFirstHighest(Number value, char* bytes) {
+  for (std::size_t i = sizeof(Number); i > 0; --i, value = static_cast<Number>(value >> 8)) {
+    bytes[i - 1] = static_cast<char>(value & 0xFF);
+  }
 }
 
 SortKey KeyOf(const DosName& name, std::size_t position) {
-  return SortKey{BigEndian64(name.data()), BigEndian32(name.data() + 8),
+  return SortKey{BytesFirstHighest<std::uint64_t>(name.data()),
+                 BytesFirstHighest<std::uint32_t>(name.data() + 8),
                  static_cast<std::uint32_t>(position)};
 }
 
 DosName NameOf(const SortKey& key) {
-  std::uint64_t high = key.high;
-  std::uint32_t low = key.low;
-  if constexpr (std::endian::native == std::endian::little) {
-    high = ByteSwap(high);
-    low = ByteSwap(low);
-  }
   DosName name;
-  std::memcpy(name.data(), &high, 8);
-  std::memcpy(name.data() + 8, &low, 4);
+  PutBytesFirstHighest(key.high, name.data());
+  PutBytesFirstHighest(key.low, name.data() + 8);
   return name;
 }
 
