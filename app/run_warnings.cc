@@ -170,9 +170,12 @@ std::string NeitherOneNorZero(CommonKey key, const RunState& run) {
       return "no catalog block is written" + ReportsWithoutBlocks(run);
     case kErase:
       return "a report without a catalog block is kept, as with 0";
-    default:
-      return {};
+    case kFile:  // a name and a number, never judged as 1 or 0
+    case kCountsec:
+    case kCommonKeyCount:
+      break;
   }
+  return {};
 }
 
 std::string Sections(int count) {

@@ -68,6 +68,11 @@ RampStep DecideRamp(const RampWindow& window, RampMemory* memory);
 
 // One part of a folder examined while the rest is read: its entries, their position in
 // the folder, and what their stats said (kNotExamined for those that cannot match).
+//
+// Here, in StatJob, StatRun and Examination, the attributes and the sizes go as two arrays
+// side by side rather than as one array of a small struct: a struct of a byte and a 64-bit
+// size takes 16 bytes an entry where the two arrays take 9, which at 1,000,000 files is 7 of
+// the listing's 59 bytes a file.
 struct NamesPart {
   host::HostNames names;
   std::size_t first = 0;
