@@ -6,12 +6,17 @@
 #include <cstring>
 #include <string>
 
+#include "dos/host_name_sort.h"
 #include "dos/listing_thresholds.h"
 #include "dos/prefetch.h"
-#include "dos/radix_sort.h"
+#include "dos/taken_names.h"
 
 namespace dos {
 namespace {
+
+using naming::HashOf;
+using naming::SortByHostName;
+using naming::TakenNames;
 
 // The bytes DOS accepts in a name, one flag each: the test runs for every byte of every
 // name of a folder.
@@ -135,109 +140,6 @@ bool ShortNameOf(std::string_view host, DosName* out) {
   return true;
 }
 
-// MurmurHash3's finaliser: every input bit reaches every output bit, so names that differ
-// in one place still spread over the whole table.
-std::uint64_t Mix(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xff51afd7ed558ccdULL;
-  h ^= h >> 33;
-  h *= 0xc4ceb9fe1a85ec53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
-std::uint64_t HashOf(const char* bytes, std::size_t size) {
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ size;
-  for (std::size_t i = 0; i < size; i += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes + i, std::min<std::size_t>(8, size - i));
-    h = Mix(h ^ word) + i;
-  }
-  return h;
-}
-
-// HashOf of the 12 bytes of a DOS name, the loop unrolled.
-std::uint64_t HashOfName(const DosName& name) {
-  std::uint64_t first = 0;
-  std::uint32_t last = 0;
-  std::memcpy(&first, name.data(), 8);
-  std::memcpy(&last, name.data() + 8, 4);
-  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ name.size();
-  h = Mix(h ^ first);
-  return Mix(h ^ last) + 8;
-}
-
-std::size_t TableSize(std::size_t count) {
-  std::size_t size = 16;
-  while (size < 2 * count) size *= 2;
-  return size;
-}
-
-bool SameName(const DosName& a, const DosName& b) {
-  std::uint64_t a8, b8;
-  std::uint32_t a4, b4;
-  std::memcpy(&a8, a.data(), 8);
-  std::memcpy(&b8, b.data(), 8);
-  std::memcpy(&a4, a.data() + 8, 4);
-  std::memcpy(&b4, b.data() + 8, 4);
-  return a8 == b8 && a4 == b4;
-}
-
-// The DOS names taken so far: open addressing over the positions of their records. Each
-// slot keeps, beside the position, as many bits of the name's hash as the position leaves
-// free, so that a slot of another name seldom needs its record read.
-class TakenNames {
- public:
-  TakenNames(const std::vector<DosName>& names, std::size_t count)
-      : names_(names),
-        slots_(TableSize(count), kEmpty),
-        position_bits_(static_cast<unsigned>(std::bit_width(count))),
-        position_mask_(position_bits_ >= 32 ? ~0u : (1u << position_bits_) - 1),
-        tag_mask_(position_bits_ >= 32 ? 0u : ~0u >> position_bits_) {}
-
-  static std::uint64_t Hash(const DosName& name) { return HashOfName(name); }
-
-  // Asks for the first slot of a name with this hash to be brought near, ahead of time.
-  void Prefetch(std::uint64_t hash) const { dos::Prefetch(&slots_[hash & (slots_.size() - 1)]); }
-
-  // The slot of `name`: either the one holding it or the empty one it would go in.
-  std::size_t Find(const DosName& name) const { return Find(name, Hash(name)); }
-  std::size_t Find(const DosName& name, std::uint64_t hash) const {
-    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 40) & tag_mask_;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-      const std::uint32_t value = slots_[slot];
-      if (value == kEmpty) return slot;
-      if (TagOf(value) == tag && SameName(names_[value & position_mask_], name)) return slot;
-    }
-  }
-  bool Empty(std::size_t slot) const { return slots_[slot] == kEmpty; }
-  // Gives the slots' memory back; Reset takes it again, all empty.
-  void Release() { std::vector<std::uint32_t>().swap(slots_); }
-  void Reset(std::size_t count) { slots_.assign(TableSize(count), kEmpty); }
-  std::uint32_t At(std::size_t slot) const { return slots_[slot] & position_mask_; }
-  void Put(std::size_t slot, std::uint32_t position) {
-    Put(slot, position, Hash(names_[position]));
-  }
-  void Put(std::size_t slot, std::uint32_t position, std::uint64_t hash) {
-    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 40) & tag_mask_;
-    slots_[slot] = position_bits_ >= 32 ? position : tag << position_bits_ | position;
-  }
-
- private:
-  // No position reaches the mask itself, so the value of an empty slot is no entry.
-  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
-  std::uint32_t TagOf(std::uint32_t value) const {
-    return position_bits_ >= 32 ? 0u : value >> position_bits_;
-  }
-
-  const std::vector<DosName>& names_;
-  std::vector<std::uint32_t> slots_;
-  unsigned position_bits_;
-  std::uint32_t position_mask_;
-  std::uint32_t tag_mask_;
-};
-
 // Whether two aliases share their key: the first six name bytes and the extension.
 bool SameAliasKey(const AliasParts& a, const AliasParts& b) {
   const std::size_t cut = a.NameCut(6);
@@ -293,68 +195,6 @@ class NextNumbers {
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
 };
-
-// Sorts positions by their host names. Names that need aliases often share a long start
-// ("IMG_2024...", "backup-of-..."): the bytes they all share are skipped, and the next
-// eight are compared as one number before the rest of the names are.
-template <typename Names>
-void SortByHostName(const Names& names, std::vector<std::uint32_t>* positions) {
-  if (positions->empty()) return;
-  std::string_view first = names.name(positions->front());
-  std::size_t shared = first.size();
-  for (const std::uint32_t i : *positions) {
-    const std::string_view name = names.name(i);
-    std::size_t same = 0;
-    while (same < shared && same < name.size() && name[same] == first[same]) ++same;
-    shared = same;
-  }
-  // The key in two halves beside the position: 12 bytes a name, not 16.
-  struct Keyed {
-    std::uint32_t high;
-    std::uint32_t low;
-    std::uint32_t position;
-    std::uint64_t Key() const { return std::uint64_t{high} << 32 | low; }
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(positions->size());
-  for (const std::uint32_t i : *positions) {
-    const std::string_view name = names.name(i);
-    std::uint64_t key = 0;
-    for (std::size_t b = 0; b < 8; ++b) {
-      const std::size_t at = shared + b;
-      key = key << 8 | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0u);
-    }
-    keyed.push_back(
-        Keyed{static_cast<std::uint32_t>(key >> 32), static_cast<std::uint32_t>(key), i});
-  }
-  const std::size_t rest = shared + 8;
-  const auto less = [&](const Keyed& a, const Keyed& b) {
-    if (a.Key() != b.Key()) return a.Key() < b.Key();
-    const std::string_view x = names.name(a.position);
-    const std::string_view y = names.name(b.position);
-    // Equal keys: equal up to `rest`, or one name ended within it and is the shorter.
-    if (x.size() <= rest || y.size() <= rest) return x.size() < y.size();
-    return x.substr(rest) < y.substr(rest);
-  };
-  // Many names: sorted by their keys by a radix sort, then each run of one key by the rest
-  // of the names. The names are distinct, so either way gives the one order. The positions
-  // are held by the keys meanwhile: their memory goes while the radix sort takes its own.
-  if (keyed.size() < kRadixSortFrom) {
-    std::sort(keyed.begin(), keyed.end(), less);
-  } else {
-    std::vector<std::uint32_t>().swap(*positions);
-    RadixSortByKey<1>(
-        &keyed, [](const Keyed& k, std::size_t) { return k.Key(); }, SortMemory::kHalf);
-    for (auto run = keyed.begin(); run != keyed.end();) {
-      const auto end =
-          std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.Key() != run->Key(); });
-      if (end - run > 1) std::sort(run, end, less);
-      run = end;
-    }
-    positions->resize(keyed.size());
-  }
-  for (std::size_t k = 0; k < keyed.size(); ++k) (*positions)[k] = keyed[k].position;
-}
 
 // Calls visit(i, name of entry i) for every entry in order.
 template <typename Names, typename Visit>
