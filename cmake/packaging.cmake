@@ -59,8 +59,10 @@ set(CPACK_SOURCE_IGNORE_FILES
   "/examples/[^/]*\\\\.(log|txt|bak|BAK|tmp|TMP)$")
 
 # The packages' modes do not depend on the builder's umask: the install rules give the
-# files theirs, and this script gives every folder of a staged package 0755.
+# files theirs, the first script every folder of a staged package 0755, the second the
+# members of the .deb's ar archive 0644.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_deb_modes.cmake)
 
 # Times from SOURCE_DATE_EPOCH or the last commit, the source tarball's file list and the
 # time zone, decided when cpack runs.
