@@ -109,7 +109,7 @@ if (cd "$gitless" && PATH=$nogit cpack --config CPackSourceConfig.cmake >"$scrat
   cat "$scratch/gitless.log"
   fail "a source tarball was made from a git work tree without git"
 fi
-grep -q 'git is not found' "$scratch/gitless.log" || { cat "$scratch/gitless.log"; fail "no reason given"; }
+tr -s '\n ' '  ' <"$scratch/gitless.log" | grep -q 'git is not found' || { cat "$scratch/gitless.log"; fail "no reason given"; }
 [[ ! -e $gitless/$(basename "$tarball") ]] || fail "a source tarball was left without git"
 echo "== repro: without git on PATH, cpack refuses the source tarball of a git work tree"
 (cd "$gitless" && cpack --config CPackSourceConfig.cmake >"$scratch/gitless.log" 2>&1) ||
