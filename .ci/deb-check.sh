@@ -69,7 +69,7 @@ bin=$root/usr/bin/look_cat
 doc=$root/usr/share/doc/look-cat
 [[ -x $bin ]] || fail "$bin is missing"
 [[ -f $root/usr/share/man/man1/look_cat.1.gz ]] || fail "the manual page is missing"
-for f in copyright changelog.gz README.md; do
+for f in copyright changelog.gz CHANGELOG.md README.md; do
   [[ -f $doc/$f ]] || fail "$doc/$f is missing"
 done
 # Every line of hardening-check must say yes, but stack clash protection, which can say

@@ -4,7 +4,8 @@
 # dpkg-buildflags count, every one of them (CPPFLAGS added to CXXFLAGS, as debhelper adds
 # them, since CMake reads no CPPFLAGS), the Unix Makefiles generator, a DESTDIR install
 # under /usr, and the whole test suite. Warnings are errors here as in every CI stage
-# (LOOK_CAT_WERROR=ON, which a packager's build leaves off).
+# (LOOK_CAT_WERROR=ON, which a packager's build leaves off). Then a nocheck build:
+# BUILD_TESTING=OFF with GoogleTest unfindable.
 #
 # Usage: .ci/distro-build.sh [BUILD_DIR]   (default: build/distro)
 # DEB_BUILD_MAINT_OPTIONS and DEB_CXXFLAGS_APPEND etc. are read by dpkg-buildflags as
@@ -43,4 +44,23 @@ ctest --test-dir "$build" --output-on-failure -j"$jobs"
 stage=$build/destdir
 DESTDIR=$stage cmake --install "$build" >/dev/null
 [[ -x $stage/usr/bin/look_cat ]] || { echo "distro: no usr/bin/look_cat in the DESTDIR install" >&2; exit 1; }
+
+# A nocheck build (DEB_BUILD_OPTIONS=nocheck): debhelper passes -DBUILD_TESTING=OFF, and
+# the build then needs no GoogleTest. Here GoogleTest is made unfindable: the configure
+# must pass, no test is known to CTest and no test program is built.
+nocheck=$build-nocheck
+rm -rf "$nocheck"
+CXXFLAGS=$cxxflags LDFLAGS=$ldflags cmake -S "$repo" -B "$nocheck" -G "Unix Makefiles" \
+  -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DBUILD_TESTING=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DLOOK_CAT_WERROR=ON >"$nocheck.configure.log" 2>&1 ||
+  { cat "$nocheck.configure.log"; echo "distro: the nocheck configure failed" >&2; exit 1; }
+make -C "$nocheck" -j"$jobs" >"$nocheck.build.log" 2>&1 || { tail -n 60 "$nocheck.build.log"; exit 1; }
+tests=$(ctest --test-dir "$nocheck" -N | sed -n 's/^Total Tests: //p')
+[[ $tests == 0 ]] || { echo "distro: the nocheck build knows $tests tests" >&2; exit 1; }
+if find "$nocheck" -name '*_test' -type f -perm -u+x | grep .; then
+  echo "distro: the nocheck build built test programs" >&2; exit 1
+fi
+[[ -x $nocheck/app/look_cat ]] || { echo "distro: the nocheck build has no look_cat" >&2; exit 1; }
+echo "== distro: nocheck (BUILD_TESTING=OFF, no GoogleTest): configured and built, no test"
+rm -rf "$nocheck" "$nocheck".*.log
 echo "== distro: passed"

@@ -37,6 +37,43 @@ void WriteVersion() {
   dos::VersionLine("There is NO WARRANTY, to the extent permitted by law.");
 }
 
+// The DOS form of a path relative to the program's folder, "/" written "\\".
+std::string BesideProgram(std::string_view relative) {
+  const std::string program = dos::ParamStr(0);
+  const std::size_t cut = program.find_last_of('\\');
+  if (cut == std::string::npos) return {};
+  std::string path = program.substr(0, cut + 1) + std::string(relative);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// The host path of an installed document, empty when the program is not installed (a
+// build folder's program has no such file beside it).
+std::string InstalledDocument(std::string_view relative) {
+  const std::string path = BesideProgram(relative);
+  if (path.empty()) return {};
+  dos::FoundFile found;
+  if (dos::FindFile(path, 0, &found) != 0 || !found.regular) return {};
+  return found.host_path;
+}
+
+// Where the manual is: the manual page and the README by name, then, for a program that
+// is installed, their files in its install (found from its own folder by the relative
+// folders of the build), as the host names them.
+std::vector<std::string> ManualLines() {
+  std::vector<std::string> lines = {"manual: " LOOK_CAT_MANUAL
+                                    " (the configuration, the reports, every exit code)"};
+  constexpr std::string_view kDocFromProgram = LOOK_CAT_DOC_FROM_PROGRAM;
+  constexpr std::string_view kManFromProgram = LOOK_CAT_MAN_FROM_PROGRAM;
+  if (kDocFromProgram.empty() || kManFromProgram.empty()) return lines;
+  const std::string page = InstalledDocument(std::string(kManFromProgram) + "/man1/look_cat.1.gz");
+  const std::string readme = InstalledDocument(std::string(kDocFromProgram) + "/README.md");
+  if (page.empty() || readme.empty()) return lines;
+  lines.push_back("  installed as " + page);
+  lines.push_back("  and " + readme);
+  return lines;
+}
+
 void WriteUsage() {
   for (std::string_view text : {
            "usage: look_cat [CONFIG]",
@@ -49,12 +86,10 @@ void WriteUsage() {
            "exit codes: 0 done (also with missing or empty catalogs), 100 configuration not",
            "  found, 255 Ctrl-C, any other: a run-time error of that number (2 file not",
            "  found, 3 path not found, 5 access denied, 101 disk full, 203 out of memory, ...)",
-           // One text, with the manual's place from the build.
-           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-           "manual: " LOOK_CAT_MANUAL " (the configuration, the reports, every exit code)",
        }) {
     dos::Note(text);
   }
+  for (const std::string& line : ManualLines()) dos::Note(line);
 }
 
 std::string SectionName(int number) {

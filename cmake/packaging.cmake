@@ -58,9 +58,14 @@ set(CPACK_SOURCE_IGNORE_FILES
   "/\\\\.git/" "/\\\\.git$" "/build/" "/out/" "/_CPack_Packages/" "\\\\.swp$" "~$"
   "/examples/[^/]*\\\\.(log|txt|bak|BAK|tmp|TMP)$")
 
-# Times from SOURCE_DATE_EPOCH or the last commit, and the source tarball's file list,
-# decided when cpack runs.
-find_program(LOOK_CAT_GIT git)
+# The packages' modes do not depend on the builder's umask: the install rules give the
+# files theirs, the first script every folder of a staged package 0755, the second the
+# members of the .deb's ar archive 0644.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_modes.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/cpack_deb_modes.cmake)
+
+# Times from SOURCE_DATE_EPOCH or the last commit, the source tarball's file list and the
+# time zone, decided when cpack runs.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake.in
                ${PROJECT_BINARY_DIR}/look_cat_cpack_project.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/look_cat_cpack_project.cmake)

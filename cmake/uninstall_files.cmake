@@ -2,10 +2,13 @@
 # manifest lists, then the project's own folder with the folders in it that are left
 # empty, then the manifest itself, so that a second uninstall removes nothing.
 # A file that is already gone is said and passed over; one that cannot be removed fails.
+# Without a manifest (no install from this build folder, or it was uninstalled) there is
+# nothing to remove: that is said, and the uninstall succeeds.
 # Usage: cmake -DMANIFEST=BUILD/look_cat_installed.cmake -P uninstall_files.cmake
 if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "uninstall: nothing to remove: ${MANIFEST} is missing "
-                      "(no cmake --install from this build folder, or it was uninstalled)")
+  message(STATUS "uninstall: nothing to remove: no cmake --install from this build folder "
+                 "since the last uninstall (${MANIFEST} is missing)")
+  return()
 endif()
 include("${MANIFEST}")
 

@@ -530,6 +530,49 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"inFolder", "conf/site.ini", "conf/site.INI", After::kNothing}),
     ByLabel());
 
+// The usage text of an installed program names the manual page and the README of its
+// install, found from the program's own folder, under a prefix with a blank; where either
+// is missing (a program that is not installed) it names them only. The standard output
+// and the exit code are those of a missing configuration all the same.
+TEST_F(StderrTest, TheUsageNamesTheInstalledManual) {
+  const std::string_view doc_from_program = LOOK_CAT_DOC_FROM_PROGRAM;
+  const std::string_view man_from_program = LOOK_CAT_MAN_FROM_PROGRAM;
+  if (doc_from_program.empty()) GTEST_SKIP() << "the zip's README is named by its place";
+  const std::filesystem::path bin = dir_ / "an install" / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(LOOK_CAT_BINARY, bin / "look_cat");
+  std::filesystem::permissions(bin / "look_cat", std::filesystem::perms::owner_all);
+  const std::filesystem::path page =
+      std::filesystem::canonical(bin) / man_from_program / "man1" / "look_cat.1.gz";
+  const std::filesystem::path readme =
+      std::filesystem::canonical(bin) / doc_from_program / "README.md";
+  const RunResult plain = Run({"-h"});
+  for (const bool with_page : {false, true}) {
+    SCOPED_TRACE(with_page ? "both installed" : "no manual page");
+    std::filesystem::create_directories(readme.parent_path());
+    std::ofstream(readme) << "readme";
+    if (with_page) {
+      std::filesystem::create_directories(page.parent_path());
+      std::ofstream(page) << "page";
+    }
+    const RunResult result = e2e::Run(bin / "look_cat", dir_, {"-h"});
+    EXPECT_EQ(result.exit_code, 100);
+    EXPECT_EQ(result.out, plain.out);
+    std::vector<std::string> lines = ErrLines(result.err);
+    const std::vector<std::string> plain_lines = ErrLines(plain.err);
+    if (!with_page) {
+      EXPECT_EQ(lines, plain_lines);
+      continue;
+    }
+    ASSERT_EQ(lines.size(), plain_lines.size() + 2) << result.err;
+    EXPECT_EQ(lines[lines.size() - 2],
+              "look_cat:   installed as " + page.lexically_normal().string());
+    EXPECT_EQ(lines.back(), "look_cat:   and " + readme.lexically_normal().string());
+    lines.resize(plain_lines.size());
+    EXPECT_EQ(lines, plain_lines);
+  }
+}
+
 // Without exactly one argument the program's own configuration is tested, and the line
 // says so; two arguments are one name split at its blank.
 TEST_F(StderrTest, TheOwnConfigurationTestedIsExplained) {
