@@ -156,6 +156,37 @@ int RenameFile(std::string_view from, std::string_view host_name, RenameTarget t
                                  kVerb, from);
 }
 
+int HashOfName(std::string_view name, BytesHash* out) {
+  constexpr std::string_view kVerb = "reading";
+  *out = BytesHash{};
+  ResolvedPath path;
+  if (const int code = ResolveForService(name, internal::kFnOpen, kVerb, &path); code != 0) {
+    return code;
+  }
+  if (!path.exists || path.device != Device::kNone) {
+    const int code = path.exists ? kAccessDenied : kFileNotFound;
+    RecordFailure(code, internal::kFnOpen, kVerb, name);
+    return code;
+  }
+  host::HostHandle handle = -1;
+  if (const int code = internal::AfterHostCall(
+          host::Host().open(path.host_path, host::HostOpenMode::kRead, &handle), internal::kFnOpen,
+          kVerb, name);
+      code != 0) {
+    return code;
+  }
+  char block[4096];
+  int code = 0;
+  for (std::size_t got = 1; got != 0 && code == 0;) {
+    code = internal::AfterHostCall(host::Host().read(handle, block, sizeof block, &got),
+                                   internal::kFnRead, kVerb, name);
+    if (code == 0) out->Add(block, got);
+  }
+  (void)host::Host().close(handle);
+  internal::ForgetHostError();
+  return code;
+}
+
 int SyncFolderOf(std::string_view name) {
   ResolvedPath path;
   if (const int code = ResolveForService(name, internal::kFnCommit, "writing the folder of", &path);

@@ -89,6 +89,15 @@ int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept);
 // records every failure and is never cut off between its renames.
 void RecordLookupFailures(bool record);
 
+// Reads the rest of an input file to its end, beyond the Ctrl-Z where its text ended,
+// adding every byte to file.hash: true when the hash then holds the whole file. These
+// reads are no reads of the file's text: a failure is forgotten, never left pending.
+bool HashRestOf(TextFile& file);
+// The hash of every byte of the file that the lookup finds for `name` now (a link
+// followed): 0, or the code of the lookup, the open or a read (2 when nothing is found),
+// left as the failure. Allocates nothing.
+int HashOfName(std::string_view name, BytesHash* out);
+
 // Forces the renames made in the folder of `name` onto the disk.
 int SyncFolderOf(std::string_view name);
 

@@ -14,6 +14,8 @@ namespace {
 
 bool Succeeded() { return dos::IOResult() == 0; }
 
+constexpr std::string_view kLineEnd = "\r\n";
+
 // The three names of a save.
 struct SaveNames {
   std::string ini, bak, tmp;
@@ -68,11 +70,13 @@ struct Save {
   // The file in the configuration's place that this save may replace: the one the load
   // read, or the one this run's own reports left there (none after an erase).
   dos::FileIdentity expected;
-  bool own = false;           // `expected` is what this run's reports left
-  bool tmp_written = false;   // the temporary file holds this save's lines
-  dos::FileIdentity written;  // the temporary file as this save left it
-  bool moved = false;         // the configuration has become the backup
-  std::string unchanged;      // "site.ini is unchanged"
+  bool own = false;              // `expected` is what this run's reports left
+  bool tmp_written = false;      // the temporary file holds this save's lines
+  dos::FileIdentity written;     // the temporary file as this save left it
+  dos::BytesHash written_bytes;  // the bytes of the lines it wrote there
+  bool moved = false;            // the configuration has become the backup
+  std::string unchanged;         // "site.ini is unchanged"
+  std::string bak_note;          // what the backup holds, where it is not the previous file
 };
 
 // Where the temporary file stands in a line about what is where: "; what this run would
@@ -134,8 +138,11 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
     if (pos > 0 && lines.IsSectionHeader(pos)) {
       dos::WriteLine(file);
       ok = !failed();
+      save.written_bytes.Add(kLineEnd.data(), kLineEnd.size());
     }
     dos::WriteLine(file, lines.Line(pos));
+    save.written_bytes.Add(lines.Line(pos).data(), lines.Line(pos).size());
+    save.written_bytes.Add(kLineEnd.data(), kLineEnd.size());
     ok = !failed() && ok;
     if (!ok) lines_failed = true;
   }
@@ -160,6 +167,39 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   const bool closed = !failed();
   save.tmp_written = created;
   return ok && closed;
+}
+
+// Whether the backup holds every byte the load read, as the load read them (the change
+// time misses a same-size rewrite that puts the modification time back, since a rename
+// moves it too). Always true for what this run's reports left, whose bytes the run does
+// not keep. *unreadable is the failure when the backup could not be read (false then too),
+// and empty otherwise.
+bool BackupHoldsWhatWasRead(const Save& save, std::string* unreadable) {
+  unreadable->clear();
+  if (save.own) return true;
+  dos::BytesHash bytes;
+  if (dos::HashOfName(save.names.bak, &bytes) != 0) {
+    *unreadable = FailureReason();
+    return false;
+  }
+  return Store.IniLoadedBytes && bytes == *Store.IniLoadedBytes;
+}
+
+// Whether the backup is the file checked in the configuration's place before the first
+// rename: the same size and content's time, and, for the file the load read, the same
+// bytes (BackupHoldsWhatWasRead). The file id is not compared there: a host that moves a
+// file by a link and an unlink may number it anew (FUSE without use_ino), and the bytes
+// prove more. The change time moves with the rename on some hosts. *reason says why not.
+bool BackupIsExpected(const Save& save, const dos::FileIdentity& backup, std::string* reason) {
+  const dos::FileIdentity& expected = save.expected;
+  const bool same = save.own
+                        ? dos::SameFileMoved(backup, expected)
+                        : backup.exists && backup.device == expected.device &&
+                              backup.size == expected.size && backup.modified == expected.modified;
+  if (same && BackupHoldsWhatWasRead(save, reason)) return true;
+  if (reason->empty())
+    *reason = save.names.ini + " was changed or replaced while this run saved it";
+  return false;
 }
 
 // The configuration has become the backup, and the save cannot go on: the backup goes
@@ -225,8 +265,8 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
       PutBack(save, FailureReason());
       return false;
     }
-    if (!dos::SameFileMoved(backup, save.expected)) {
-      PutBack(save, n.ini + " was changed or replaced while this run saved it");
+    if (!BackupIsExpected(save, backup, &reason)) {
+      PutBack(save, reason);
       return false;
     }
   }
@@ -277,6 +317,15 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
                        (save.moved ? ", " + n.bak + " the previous one" : std::string()));
     return false;
   }
+  // A writer that held the file open may have changed it once it was the backup: then it
+  // is not the previous file, and is never called so.
+  if (save.moved && !save.own) {
+    if (!BackupHoldsWhatWasRead(save, &reason)) {
+      save.bak_note = reason.empty() ? n.bak + " was changed during the save: it holds that change"
+                                     : n.bak + " could not be read again (" + reason +
+                                           "): it may hold a change made during the save";
+    }
+  }
   return true;
 }
 
@@ -325,6 +374,12 @@ bool SaveSteps() {
   std::string erased_name;
   save.own = dos::FollowedFileLeft(&save.expected, &erased_name);
   if (!save.own) save.expected = Store.IniLoadedIdentity;
+  if (!save.own && save.expected.exists && !Store.IniLoadedBytes) {
+    // Without the bytes read, the backup could not be proven to be the file read.
+    WarnNotWritten(n.ini + " could not be read to its end", save.unchanged);
+    dos::UnlockFolder(lock);
+    return false;
+  }
   if (save.own && !save.expected.exists && !erased_name.empty()) {
     save.names = SaveNames{erased_name, IniSiblingName(erased_name, "BAK"),
                            IniSiblingName(erased_name, "TMP")};
@@ -340,6 +395,7 @@ bool SaveSteps() {
     // The store now holds what the configuration holds: a later save replaces this file,
     // as the rename left it.
     (void)dos::IdentityOfName(n.ini, &Store.IniLoadedIdentity);
+    Store.IniLoadedBytes = save.written_bytes;
     (void)dos::IOResult();
     dos::FollowFile(Store.IniLoadedIdentity);
     if (!owner_kept) {
@@ -354,6 +410,7 @@ bool SaveSteps() {
     Store.IniSavedName = n.ini;
     Store.IniSavedBakName = save.moved ? n.bak : std::string();
     Store.IniSavedOverOwn = save.own;
+    Store.IniSavedBakNote = save.bak_note;
   }
   return ok;
 }
@@ -439,8 +496,9 @@ void IniExitHook() {
               ? std::string("; this run's report had erased it")
               : "; what this run's report wrote in its place is kept as " + Store.IniSavedBakName;
     } else {
-      text += Store.IniSavedBakName.empty()
-                  ? std::string("; there was no previous file")
+      text += Store.IniSavedBakName.empty() ? std::string("; there was no previous file")
+              : !Store.IniSavedBakNote.empty()
+                  ? "; " + Store.IniSavedBakNote
                   : "; the previous file is kept as " + Store.IniSavedBakName;
     }
     dos::Warn(text);

@@ -3,7 +3,9 @@
 // luck), a file rewritten while it is read, the run's own report in the configuration's
 // place, a backup's name taken by a folder or a FIFO, a configuration that is a link, a
 // folder without locks, and an editor at random instants.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,13 +53,14 @@ class BesideUser : public LookCatTest {
   // Runs the fault binary with the `at`th host call of `kind` held; `act` runs while it
   // waits there, then the run goes on.
   template <class Act>
-  RunResult RunHeld(const std::string& kind, int at, Act act) {
+  RunResult RunHeld(const std::string& kind, int at, Act act,
+                    const std::vector<std::string>& more_env = {}) {
     const fs::path held = gate_.string() + ".held";
     fs::remove(gate_);
     fs::remove(held);
-    const ChildSetup setup{{"LOOK_CAT_FAULT_HOLD=" + kind,
-                            "LOOK_CAT_FAULT_HOLD_AT=" + std::to_string(at),
-                            "LOOK_CAT_FAULT_GATE=" + gate_.string()}};
+    ChildSetup setup{{"LOOK_CAT_FAULT_HOLD=" + kind, "LOOK_CAT_FAULT_HOLD_AT=" + std::to_string(at),
+                      "LOOK_CAT_FAULT_GATE=" + gate_.string()}};
+    setup.env.insert(setup.env.end(), more_env.begin(), more_env.end());
     Child child =
         e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, setup);
     for (int waited = 0; waited < 10000 && !fs::exists(held); ++waited) {
@@ -80,8 +83,43 @@ class BesideUser : public LookCatTest {
     out << bytes;
   }
 
+  // As a copy that keeps the times (cp -p, rsync -t --inplace): the bytes rewritten in
+  // place and the modification time put back, so that only the change time moves.
+  void RewriteKeepingTimes(std::string_view name, const std::string& bytes) const {
+    const auto times = fs::last_write_time(Path(name));
+    std::ofstream(Path(name), std::ios::binary | std::ios::trunc) << bytes;
+    fs::last_write_time(Path(name), times);
+  }
+
+  // The host calls of one run of the fault binary, "N kind argument" each.
+  std::vector<std::string> CallsOfARun(const std::vector<std::string>& env = {}) {
+    const fs::path log = dir_.parent_path() / (dir_.filename().string() + "-calls.log");
+    ChildSetup logged{{"LOOK_CAT_FAULT_LOG=" + log.string()}};
+    logged.env.insert(logged.env.end(), env.begin(), env.end());
+    Child probe =
+        e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, logged);
+    (void)Finish(probe);
+    std::vector<std::string> calls;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) calls.push_back(line);
+    fs::remove(log);
+    return calls;
+  }
+
   fs::path gate_;
 };
+
+// Of the same size as kOriginal, and not in normal form.
+std::string SameSizeEdit() {
+  std::string edit = kOriginal;
+  edit.replace(edit.find("; old"), 5, "; OLD");
+  return edit;
+}
+std::string NormalOfSameSizeEdit() {
+  std::string normal = kNormal;
+  normal.replace(normal.find("; old"), 5, "; OLD");
+  return normal;
+}
 
 void ExpectFailedRun(const RunResult& result) {
   EXPECT_EQ(result.exit_code, 5) << result.err;
@@ -131,6 +169,98 @@ TEST_F(BesideUser, AnEditDuringTheSaveStaysInPlace) {
     EXPECT_EQ(Read("site.bak"), kEdit);
     EXPECT_FALSE(Exists("site.tmp"));
   }
+}
+
+// A same-size rewrite with its modification time put back, made just before the
+// configuration is moved to the backup: the backup is proven by its bytes to be the file
+// the run read, so the edit goes back in its place. Made between the two renames, in the
+// file that is by then the backup (a writer that held it open), it is named truly.
+TEST_F(BesideUser, ASameSizeRewriteWithItsTimesPutBackIsNeverCalledThePreviousFile) {
+  struct Case {
+    const char* label;
+    int rename;          // the rename during which the file is rewritten
+    const char* target;  // the name the rewritten file has then
+    const char* ini;     // site.ini afterwards: "edit" or "normal"
+    bool bak;            // site.bak holds the edit afterwards
+    const char* said;
+  };
+  const Case cases[] = {
+      {"before the first rename", 1, "site.ini", "edit", false,
+       "look_cat: warning: the configuration was not written back: site.ini was changed or "
+       "replaced while this run saved it; site.ini is put back as it was; what this run would "
+       "have written is left in site.tmp"},
+      {"before the last rename", 2, "site.bak", "normal", true,
+       "look_cat: warning: the configuration site.ini was written back in normal form; "
+       "site.bak was changed during the save: it holds that change"},
+  };
+  const std::string edit = SameSizeEdit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", kOriginal);
+    const RunResult result =
+        RunHeld("rename", c.rename, [&] { RewriteKeepingTimes(c.target, edit); });
+    ExpectFailedRun(result);
+    EXPECT_EQ(Read("site.ini"), std::string(c.ini) == "edit" ? edit : kNormal);
+    if (c.bak) {
+      EXPECT_EQ(Read("site.bak"), edit);
+    } else {
+      EXPECT_FALSE(Exists("site.bak"));
+      EXPECT_EQ(Read("site.tmp"), kNormal);
+    }
+    EXPECT_TRUE(HasLine(result.err, c.said)) << result.err;
+    EXPECT_EQ(result.err.find("the previous file"), std::string::npos) << result.err;
+  }
+}
+
+// A writer that held the configuration open from before the run (rsync --inplace, dd
+// conv=notrunc) rewrites it, the same size and its time put back, at each host call of the
+// run up to the save's last look at the backup: the edit is never lost. It stays in
+// site.ini, or the run read it (site.bak holds it, site.ini its normal form), or site.bak
+// holds it and the run says so.
+TEST_F(BesideUser, AWriterHoldingTheFileOpenNeverLosesTheEditAtAnyInstant) {
+  const std::string bak_path = Path("site.bak").string();
+  std::size_t window = 0;
+  for (const std::string& call : CallsOfARun()) {
+    if (call.starts_with("exit ")) continue;
+    const std::size_t number = std::stoul(call);
+    if (call.find(" sync_folder ") != std::string::npos || call.ends_with(" " + bak_path)) {
+      window = number;
+    }
+  }
+  ASSERT_GT(window, 10u);
+  const std::string edit = SameSizeEdit();
+  int lost = 0;
+  for (std::size_t at = 1; at <= window; ++at) {
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", kOriginal);
+    const int fd = ::open(Path("site.ini").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const RunResult result = RunHeld("*", static_cast<int>(at), [&] {
+      struct stat before;
+      ASSERT_EQ(::fstat(fd, &before), 0);
+      ASSERT_EQ(::pwrite(fd, edit.data(), edit.size(), 0), static_cast<ssize_t>(edit.size()));
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::futimens(fd, times), 0);
+    });
+    ::close(fd);
+    const std::string ini = Exists("site.ini") ? Read("site.ini") : "";
+    const std::string bak = Exists("site.bak") ? Read("site.bak") : "";
+    const bool kept = ini == edit || (bak == edit && ini == NormalOfSameSizeEdit()) ||
+                      (bak == edit && HasLine(result.err,
+                                              "look_cat: warning: the configuration site.ini was "
+                                              "written back in normal form; site.bak was changed "
+                                              "during the save: it holds that change"));
+    if (!kept) {
+      ++lost;
+      ADD_FAILURE() << "held at call " << at << ": the edit is lost or misnamed\n" << result.err;
+    }
+  }
+  RecordProperty("instants", static_cast<int>(window));
+  RecordProperty("lost", lost);
+  std::printf("writer holding the file open: %d of %zu instants lost the edit\n", lost, window);
 }
 
 // A user who makes the configuration anew once it has become the backup keeps that file;
