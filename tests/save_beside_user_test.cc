@@ -263,6 +263,60 @@ TEST_F(BesideUser, AWriterHoldingTheFileOpenNeverLosesTheEditAtAnyInstant) {
   std::printf("writer holding the file open: %d of %zu instants lost the edit\n", lost, window);
 }
 
+// A file system that numbers its files by name (sshfs: FUSE without use_ino), so that the
+// file moved to the backup has another id there: every save still writes back, one run
+// after the other and four at once, and the configuration is never lost or emptied.
+TEST_F(BesideUser, AFileSystemThatNumbersFilesByNameStillSaves) {
+  const ChildSetup by_name{{"LOOK_CAT_FAULT_IDS_BY_NAME=1"}};
+  constexpr std::string_view kWritten =
+      "look_cat: warning: the configuration site.ini was written back";
+  int written = 0;
+  constexpr int kRuns = 5;
+  for (int run = 0; run < kRuns; ++run) {
+    Child child =
+        e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, by_name);
+    const RunResult result = Finish(child);
+    ExpectFailedRun(result);
+    written += HasLineStarting(result.err, kWritten) ? 1 : 0;
+    EXPECT_EQ(Read("site.ini"), kNormal) << "run " << run << "\n" << result.err;
+    EXPECT_EQ(Read("site.bak"), run == 0 ? kOriginal : kNormal) << "run " << run;
+    EXPECT_FALSE(Exists("site.tmp")) << "run " << run;
+  }
+  EXPECT_EQ(written, kRuns);
+
+  constexpr int kTrials = 20;
+  int trials_written = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    fs::remove(Path("site.bak"));
+    Write("site.ini", kOriginal);
+    std::vector<Child> children;
+    for (int i = 0; i < 4; ++i) {
+      children.push_back(
+          e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, by_name));
+    }
+    int saved = 0;
+    for (Child& child : children) {
+      const RunResult result = Finish(child);
+      ExpectFailedRun(result);
+      const bool said_written = HasLineStarting(result.err, kWritten);
+      const bool said_not = HasLineStarting(
+          result.err, std::string(kNotWritten) +
+                          "site.ini was changed or replaced since this run read it; it is left "
+                          "as it is");
+      EXPECT_NE(said_written, said_not) << "trial " << trial << "\n" << result.err;
+      saved += said_written ? 1 : 0;
+    }
+    EXPECT_EQ(Read("site.ini"), kNormal) << "trial " << trial;
+    EXPECT_FALSE(Exists("site.tmp")) << "trial " << trial;
+    const std::string bak = Exists("site.bak") ? Read("site.bak") : "";
+    EXPECT_TRUE(bak == kOriginal || (bak == kNormal && saved >= 2)) << "trial " << trial;
+    trials_written += saved >= 1 ? 1 : 0;
+  }
+  EXPECT_EQ(trials_written, kTrials);
+  std::printf("ids by name: %d of %d runs wrote back; %d of %d trials of four wrote back\n",
+              written, kRuns, trials_written, kTrials);
+}
+
 // A user who makes the configuration anew once it has become the backup keeps that file;
 // the save names where the other two are.
 TEST_F(BesideUser, AConfigurationMadeAnewBeforeTheLastRenameStays) {
