@@ -117,13 +117,23 @@ int RemoveEntry(std::string_view name, bool links_only) {
   return 0;
 }
 
-int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
+int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept,
+                    std::string* not_kept) {
   *owner_kept = true;
+  not_kept->clear();
   ResolvedPath path;
   if (const int code = ResolveForService(from, internal::kFnOpen, "examining", &path); code != 0) {
     return code;
   }
   if (!path.exists || file.kind != TextFile::Kind::kDisk) return 0;
+  // The attributes first: setting an ACL sets the mode's group bits from its mask, and
+  // the mode set after it then sets the mask from those same bits.
+  if (const int code = host::Host().copy_attributes(path.host_path, file.handle, not_kept);
+      code != 0 || !not_kept->empty()) {
+    return code == 0
+               ? 0
+               : RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
+  }
   if (const int code = host::Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
     return RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
   }

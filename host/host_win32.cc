@@ -567,6 +567,13 @@ int WinLockFolder(const std::string& folder, HostHandle* out) {
   return code;
 }
 
+// The file's security comes from its folder, as for any file the user makes there; the
+// attributes are copy_mode's.
+int WinCopyAttributes(const std::string&, HostHandle, std::string* not_copied) {
+  not_copied->clear();
+  return 0;
+}
+
 // The attributes that a user sets on a file: read-only, hidden, system, archive.
 int WinCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
   std::wstring wide;
@@ -931,6 +938,7 @@ const HostCalls& DefaultHostCalls() {
       .stat_open = WinStatOpen,
       .lock_folder = WinLockFolder,
       .copy_mode = WinCopyMode,
+      .copy_attributes = WinCopyAttributes,
       .sync_folder = WinSyncFolder,
       .drive_root = WinDriveRoot,
       .current_dir_host = WinCurrentDirHost,

@@ -152,8 +152,18 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   // must be on the disk before the old file is moved away.
   bool ok = created && !lines_failed;
   if (ok) {
-    (void)dos::CopyPermissions(save.names.ini, file, owner_kept);
+    std::string not_kept;
+    (void)dos::CopyPermissions(save.names.ini, file, owner_kept, &not_kept);
     ok = !failed();
+    if (ok && !not_kept.empty()) {
+      // A file that would lose an ACL, or carry one its folder gave it, might grant others
+      // what the old one did not: the configuration is left as it is, as for a link.
+      ok = false;
+      *reason = "the new file cannot be given " +
+                (not_kept == "system.posix_acl_access" ? std::string("the ACL")
+                                                       : "the extended attribute " + not_kept) +
+                " of " + save.names.ini + ": writing it back would change what it carries";
+    }
   }
   if (ok) {
     dos::SyncFile(file);

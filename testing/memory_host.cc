@@ -263,6 +263,11 @@ void InstallMemoryHost(MemoryHost* host) {
             *owner_kept = true;
             return 0;
           },
+      .copy_attributes =
+          [](const std::string&, host::HostHandle, std::string* not_copied) {
+            not_copied->clear();
+            return 0;
+          },
       .sync_folder = [](const std::string&) { return 0; },
       .drive_root = DriveRoot,
       .current_dir_host = CurrentDirHost,

@@ -243,6 +243,10 @@ int LockFolder(const std::string& folder, host::HostHandle* out) {
 int CopyMode(const std::string& from, host::HostHandle to, bool* owner_kept) {
   return Fails("copy_mode", from) ? g_plan.code : g_real.copy_mode(from, to, owner_kept);
 }
+int CopyAttributes(const std::string& from, host::HostHandle to, std::string* not_copied) {
+  return Fails("copy_attributes", from) ? g_plan.code
+                                        : g_real.copy_attributes(from, to, not_copied);
+}
 int SyncFolder(const std::string& folder) {
   return Fails("sync_folder", folder) ? g_plan.code : g_real.sync_folder(folder);
 }
@@ -309,6 +313,7 @@ long Number(const char* name) {
   host.stat_open = StatOpen;
   host.lock_folder = LockFolder;
   host.copy_mode = CopyMode;
+  host.copy_attributes = CopyAttributes;
   host.sync_folder = SyncFolder;
   host.drive_root = DriveRoot;
   host.current_dir_host = CurrentDirHost;

@@ -5,9 +5,12 @@
 // folder without locks, and an editor at random instants.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -465,6 +468,99 @@ TEST_F(BesideUser, AConfigurationWithOtherNamesIsLeftAsItIs) {
     EXPECT_TRUE(HasLine(result.err, std::string(kNotWritten) + c.said)) << result.err;
   }
   fs::remove_all(dotfiles);
+}
+
+// A POSIX ACL as the kernel keeps it in system.posix_acl_access (or _default): version 2,
+// then entries of tag, permissions and id, in the kernel's order.
+std::string Acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(2, 4);
+  for (const auto& [tag, perm, id] : entries) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+constexpr std::uint32_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kMask = 0x10,
+                        kOther = 0x20, kNoId = 0xFFFFFFFF;
+
+// The value of an extended attribute of `path`, or "(none)".
+std::string Attribute(const fs::path& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t got = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (got < 0) return "(none)";
+  value.resize(static_cast<std::size_t>(got));
+  return value;
+}
+
+// The configuration keeps its ACL and its other extended attributes, and never carries an
+// ACL that the folder's default gives a new file: the file written back grants nobody more
+// than the old one (a 640 file whose ACL lets one other user write shows as 660: copying
+// that mode alone would let the group write).
+TEST_F(BesideUser, TheConfigurationKeepsItsAclAndExtendedAttributes) {
+  const std::string named_user = Acl({{kUserObj, 6, kNoId},
+                                      {kUser, 6, 12345},
+                                      {kGroupObj, 4, kNoId},
+                                      {kMask, 6, kNoId},
+                                      {kOther, 0, kNoId}});
+  const std::string folder_default = Acl({{kUserObj, 7, kNoId},
+                                          {kUser, 7, 12345},
+                                          {kGroupObj, 5, kNoId},
+                                          {kMask, 7, kNoId},
+                                          {kOther, 0, kNoId}});
+  struct Case {
+    const char* label;
+    fs::perms mode;
+    std::string acl;         // of site.ini; empty: none
+    std::string folder_acl;  // the folder's default ACL; empty: none
+  };
+  const Case cases[] = {
+      {"an ACL for another user", fs::perms(0640), named_user, ""},
+      {"no ACL, in a folder with a default ACL", fs::perms(0600), "", folder_default},
+  };
+  if (::setxattr(Path("site.ini").c_str(), "user.origin", "dotfiles", 8, 0) != 0 ||
+      ::setxattr(Path("site.ini").c_str(), "system.posix_acl_access", named_user.data(),
+                 named_user.size(), 0) != 0) {
+    GTEST_SKIP() << "the scratch folder's file system keeps no ACLs or user attributes";
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.ini"));
+    Write("site.ini", kOriginal);
+    fs::permissions(Path("site.ini"), c.mode);
+    ASSERT_EQ(::setxattr(Path("site.ini").c_str(), "user.origin", "dotfiles", 8, 0), 0);
+    if (!c.acl.empty()) {
+      ASSERT_EQ(::setxattr(Path("site.ini").c_str(), "system.posix_acl_access", c.acl.data(),
+                           c.acl.size(), 0),
+                0);
+    }
+    if (!c.folder_acl.empty()) {
+      ASSERT_EQ(::setxattr(dir_.c_str(), "system.posix_acl_default", c.folder_acl.data(),
+                           c.folder_acl.size(), 0),
+                0);
+    }
+    const auto mode = fs::status(Path("site.ini")).permissions();
+    const RunResult result = Run({"site.ini"});
+    ::removexattr(dir_.c_str(), "system.posix_acl_default");
+    ExpectFailedRun(result);
+    EXPECT_TRUE(HasLine(result.err,
+                        "look_cat: warning: the configuration site.ini was written back in "
+                        "normal form; the previous file is kept as site.bak"))
+        << result.err;
+    EXPECT_EQ(Read("site.ini"), kNormal);
+    EXPECT_EQ(Read("site.bak"), kOriginal);
+    for (const char* name : {"site.ini", "site.bak"}) {
+      SCOPED_TRACE(name);
+      EXPECT_EQ(fs::status(Path(name)).permissions(), mode);
+      EXPECT_EQ(Attribute(Path(name), "system.posix_acl_access"), c.acl.empty() ? "(none)" : c.acl);
+      EXPECT_EQ(Attribute(Path(name), "user.origin"), "dotfiles");
+    }
+  }
 }
 
 // A folder that takes no lock at all (NFS gives EBADF) still saves, and says that other
