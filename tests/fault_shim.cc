@@ -19,6 +19,8 @@
 //                           GATE.held and waits until a file GATE appears (at most 30 s),
 //   LOOK_CAT_FAULT_GATE=path  GATE being this path, so that a test acts at a chosen instant
 //                           of the run (the user's editor while the save syncs, say)
+//   LOOK_CAT_FAULT_HOLD2=kind, LOOK_CAT_FAULT_HOLD2_AT=N  a second call held as the first,
+//                           at the gate GATE-2 (GATE-2.held), for a test that acts twice
 //   LOOK_CAT_FAULT_KILL=kind  the call of that kind (the first, or the LOOK_CAT_FAULT_KILL_AT
 //                           th) ends the process by SIGKILL before it runs, as a power cut
 //                           or `kill -9` would: no exit hook, nothing flushed
@@ -65,11 +67,15 @@ host::HostCalls g_real;
 long g_room = -1;
 std::map<host::HostHandle, std::uint64_t> g_limited;
 
-// LOOK_CAT_FAULT_HOLD: the kind of call that waits, which one of its kind, and the gate.
-const char* g_hold_kind = nullptr;
-long g_hold_at = 1;
-long g_hold_seen = 0;
-std::string g_gate;
+// LOOK_CAT_FAULT_HOLD and HOLD2: the kind of call that waits, which one of its kind, and
+// the gate.
+struct Hold {
+  const char* kind = nullptr;
+  long at = 1;
+  long seen = 0;
+  std::string gate;
+};
+Hold g_holds[2];
 
 bool FileThere(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -87,16 +93,18 @@ void KillIfChosen(const char* kind) {
   if (++g_kill_seen == g_kill_at) ::raise(SIGKILL);
 }
 
-// Called for every call counted: holds the one chosen until the test opens the gate.
+// Called for every call counted: holds the ones chosen until the test opens their gates.
 void HoldIfChosen(const char* kind) {
-  if (g_hold_kind == nullptr) return;
-  if (std::strcmp(g_hold_kind, "*") != 0 && std::strcmp(kind, g_hold_kind) != 0) return;
-  if (++g_hold_seen != g_hold_at) return;
-  if (std::FILE* held = std::fopen((g_gate + ".held").c_str(), "wb"); held != nullptr) {
-    std::fclose(held);
-  }
-  for (int waited = 0; waited < 30000 && !FileThere(g_gate); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (Hold& hold : g_holds) {
+    if (hold.kind == nullptr) continue;
+    if (std::strcmp(hold.kind, "*") != 0 && std::strcmp(kind, hold.kind) != 0) continue;
+    if (++hold.seen != hold.at) continue;
+    if (std::FILE* held = std::fopen((hold.gate + ".held").c_str(), "wb"); held != nullptr) {
+      std::fclose(held);
+    }
+    for (int waited = 0; waited < 30000 && !FileThere(hold.gate); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 
@@ -284,10 +292,17 @@ long Number(const char* name) {
   if (const char* log = std::getenv("LOOK_CAT_FAULT_LOG"); log != nullptr && *log != '\0') {
     g_plan.log = std::fopen(log, "w");
   }
-  if (const char* kind = std::getenv("LOOK_CAT_FAULT_HOLD"); kind != nullptr && *kind != '\0') {
-    g_hold_kind = kind;
-    if (const long at = Number("LOOK_CAT_FAULT_HOLD_AT"); at > 0) g_hold_at = at;
-    if (const char* gate = std::getenv("LOOK_CAT_FAULT_GATE"); gate != nullptr) g_gate = gate;
+  // Nothing is allocated here unless a hold is asked for: allocations are counted from the
+  // first one.
+  const char* gate = std::getenv("LOOK_CAT_FAULT_GATE");
+  const char* const kHoldNames[2][2] = {{"LOOK_CAT_FAULT_HOLD", "LOOK_CAT_FAULT_HOLD_AT"},
+                                        {"LOOK_CAT_FAULT_HOLD2", "LOOK_CAT_FAULT_HOLD2_AT"}};
+  for (int i = 0; i < 2; ++i) {
+    const char* kind = std::getenv(kHoldNames[i][0]);
+    if (kind == nullptr || *kind == '\0') continue;
+    g_holds[i].kind = kind;
+    if (const long at = Number(kHoldNames[i][1]); at > 0) g_holds[i].at = at;
+    if (gate != nullptr) g_holds[i].gate = std::string(gate) + (i == 0 ? "" : "-2");
   }
   if (const char* kind = std::getenv("LOOK_CAT_FAULT_KILL"); kind != nullptr && *kind != '\0') {
     g_kill_kind = kind;

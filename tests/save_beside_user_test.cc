@@ -470,6 +470,51 @@ TEST_F(BesideUser, AConfigurationWithOtherNamesIsLeftAsItIs) {
   fs::remove_all(dotfiles);
 }
 
+// A run that looks for the configuration it reads while another run's save is between its
+// renames (no site.ini for a moment) waits for that save, as its load does, and so never
+// says that every option takes its default when it then reads the configuration.
+TEST_F(BesideUser, ARunThatStartsDuringAnotherSaveWaitsForItBeforeItSaysAnything) {
+  const auto wait_for = [](const fs::path& path) {
+    for (int waited = 0; waited < 10000 && !fs::exists(path); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return fs::exists(path);
+  };
+  const fs::path gate_a = gate_.string() + "-a";
+  const fs::path gate_b = gate_.string() + "-b";
+  const fs::path gate_b2 = gate_b.string() + "-2";
+  const auto open_gate = [](const fs::path& gate) { std::ofstream(gate).put('\n'); };
+  // B: held at its look for the file it reads (the second search of the folder), then at
+  // its first wait for the lock of the saves.
+  Child b = e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture,
+                       ChildSetup{{"LOOK_CAT_FAULT_HOLD=list_names", "LOOK_CAT_FAULT_HOLD_AT=2",
+                                   "LOOK_CAT_FAULT_HOLD2=lock_folder", "LOOK_CAT_FAULT_HOLD2_AT=1",
+                                   "LOOK_CAT_FAULT_GATE=" + gate_b.string()}});
+  ASSERT_TRUE(wait_for(gate_b.string() + ".held"));
+  // A: held between the renames of its save, with site.ini moved to site.bak.
+  Child a = e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture,
+                       ChildSetup{{"LOOK_CAT_FAULT_HOLD=rename", "LOOK_CAT_FAULT_HOLD_AT=2",
+                                   "LOOK_CAT_FAULT_GATE=" + gate_a.string()}});
+  ASSERT_TRUE(wait_for(gate_a.string() + ".held"));
+  ASSERT_FALSE(Exists("site.ini"));
+  open_gate(gate_b);
+  ASSERT_TRUE(wait_for(gate_b2.string() + ".held"));
+  open_gate(gate_a);
+  open_gate(gate_b2);
+  const RunResult result_a = Finish(a);
+  const RunResult result_b = Finish(b);
+  for (const fs::path& gate : {gate_a, gate_b, gate_b2}) {
+    fs::remove(gate);
+    fs::remove(gate.string() + ".held");
+  }
+  ExpectFailedRun(result_a);
+  ExpectFailedRun(result_b);  // it read Output=ro.txt, not the default dir.txt
+  EXPECT_EQ(result_b.err.find("every option takes its default"), std::string::npos) << result_b.err;
+  EXPECT_EQ(result_b.err.find("is missing"), std::string::npos) << result_b.err;
+  EXPECT_FALSE(Exists("dir.txt"));
+  EXPECT_EQ(Read("site.ini"), kNormal);
+}
+
 // A POSIX ACL as the kernel keeps it in system.posix_acl_access (or _default): version 2,
 // then entries of tag, permissions and id, in the kernel's order.
 std::string Acl(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
