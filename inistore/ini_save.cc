@@ -261,8 +261,10 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   if (save.expected.exists) {
     // Should the run end between the renames (memory runs out), the user still learns
     // where the configuration is.
+    // The backup may hold an edit that a put-back had not yet put back: it is the one to
+    // take, never the new file, which may lack that edit.
     dos::SetEndNote("a save was cut short: " + n.ini + " may now be " + n.bak + ", the new file " +
-                    n.tmp + "; rename one of them to " + n.ini);
+                    n.tmp + "; rename " + n.bak + " to " + n.ini);
     if (dos::RenameFile(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
       WarnNotWritten(FailureReason(), Untouched(save));
       return false;
@@ -379,6 +381,10 @@ bool SaveSteps() {
     WarnNotWritten(reason, save.unchanged);
     return false;
   }
+  // Under the lock no other run's save is between its renames, which leave no file for a
+  // moment (and its spelling unknown): the names are taken again.
+  save.names = NamesForSave();
+  save.unchanged = n.ini + " is unchanged";
   // What this run's own reports did to the file is no change by another; a file that one
   // of them erased comes back under the name it had.
   std::string erased_name;
@@ -470,14 +476,18 @@ void WarnOfInterruptedSave(std::string_view path) {
   if (!has_bak && !has_tmp) return;
   const std::string ini_name = IniSiblingName(has_bak ? bak_name : tmp_name, "INI");
   std::string text = ini_name + " is missing, but ";
+  // Only what is known is said: a save moves the configuration aside before it puts its
+  // new file in place, and a run killed while it put back an edit leaves that edit in the
+  // backup, beside a new file without it. So the backup is never called "the previous
+  // configuration", and it is the one to take.
+  const std::string bak_holds = " (what " + ini_name + " held when a save moved it aside";
   if (has_bak && has_tmp) {
-    text += bak_name + " (the previous configuration) and " + tmp_name +
-            " (the one a save was writing) are there: a save was cut short; rename one of them "
-            "to " +
-            ini_name;
+    text += bak_name + bak_holds + ", with any change made to it since) and " + tmp_name +
+            " (what that save wrote: the normal form of what its run had read, which may lack "
+            "such a change) are there: a save was cut short; rename " +
+            bak_name + " to " + ini_name;
   } else {
-    text += (has_bak ? bak_name + " (the previous configuration)"
-                     : tmp_name + " (the one a save was writing)") +
+    text += (has_bak ? bak_name + bak_holds + ")" : tmp_name + " (what a save was writing)") +
             " is there: a save was cut short; rename it to " + ini_name;
   }
   dos::Warn(text);

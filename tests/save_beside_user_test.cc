@@ -4,6 +4,7 @@
 // place, a backup's name taken by a folder or a FIFO, a configuration that is a link, a
 // folder without locks, and an editor at random instants.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -318,6 +319,31 @@ TEST_F(BesideUser, AFileSystemThatNumbersFilesByNameStillSaves) {
   EXPECT_EQ(trials_written, kTrials);
   std::printf("ids by name: %d of %d runs wrote back; %d of %d trials of four wrote back\n",
               written, kRuns, trials_written, kTrials);
+}
+
+// A run killed (SIGKILL, a power cut) while it puts back an edit that it had moved to the
+// backup: the next run's advice names truly what each file holds, and following it keeps
+// the edit.
+TEST_F(BesideUser, AfterAKillDuringAPutBackTheAdviceKeepsTheEdit) {
+  const RunResult killed = RunHeld("rename", 1, [&] { SaveInPlace(kEdit); },
+                                   {"LOOK_CAT_FAULT_KILL=rename", "LOOK_CAT_FAULT_KILL_AT=2"});
+  EXPECT_EQ(killed.signal, SIGKILL) << killed.err;
+  ASSERT_FALSE(Exists("site.ini"));
+  EXPECT_EQ(Read("site.bak"), kEdit);
+  EXPECT_EQ(Read("site.tmp"), kNormal);
+
+  const RunResult next = Run({"site.ini"});
+  EXPECT_EQ(next.exit_code, 100);
+  const std::vector<std::string> lines = ErrLines(next.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(),
+            "look_cat: warning: site.ini is missing, but site.bak (what site.ini held when a save "
+            "moved it aside, with any change made to it since) and site.tmp (what that save "
+            "wrote: the normal form of what its run had read, which may lack such a change) are "
+            "there: a save was cut short; rename site.bak to site.ini");
+  EXPECT_EQ(next.err.find("the previous configuration"), std::string::npos) << next.err;
+  fs::rename(Path("site.bak"), Path("site.ini"));
+  EXPECT_EQ(Read("site.ini"), kEdit);
 }
 
 // A user who makes the configuration anew once it has become the backup keeps that file;

@@ -198,12 +198,14 @@ TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
   const Case cases[] = {
       {"backup and temporary file",
        {"LC.BAK", "LC.TMP"},
-       head + "LC.BAK (the previous configuration) and LC.TMP (the one a save was writing) are "
-              "there: a save was cut short; rename one of them to LC.INI"},
+       head + "LC.BAK (what LC.INI held when a save moved it aside, with any change made to it "
+              "since) and LC.TMP (what that save wrote: the normal form of what its run had "
+              "read, which may lack such a change) are there: a save was cut short; rename "
+              "LC.BAK to LC.INI"},
       {"backup alone",
        {"LC.BAK"},
-       head + "LC.BAK (the previous configuration) is there: a save was cut short; rename it "
-              "to LC.INI"},
+       head + "LC.BAK (what LC.INI held when a save moved it aside) is there: a save was cut "
+              "short; rename it to LC.INI"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
