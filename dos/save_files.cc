@@ -197,6 +197,11 @@ int HashOfName(std::string_view name, BytesHash* out) {
   return code;
 }
 
+void Pause(unsigned milliseconds) {
+  host::Host().pause(milliseconds);
+  internal::EnterService();
+}
+
 int SyncFolderOf(std::string_view name) {
   ResolvedPath path;
   if (const int code = ResolveForService(name, internal::kFnCommit, "writing the folder of", &path);

@@ -101,6 +101,9 @@ bool HashRestOf(TextFile& file);
 // left as the failure. Allocates nothing.
 int HashOfName(std::string_view name, BytesHash* out);
 
+// Waits about `milliseconds`; a Ctrl-C recorded meanwhile then ends the run.
+void Pause(unsigned milliseconds);
+
 // Forces the renames made in the folder of `name` onto the disk.
 int SyncFolderOf(std::string_view name);
 

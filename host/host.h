@@ -174,6 +174,9 @@ struct HostCalls {
   int (*copy_attributes)(const std::string& from, HostHandle to, std::string* not_copied);
   // Forces the folder's entries (the renames made in it) onto the disk.
   int (*sync_folder)(const std::string& folder);
+  // Waits about `milliseconds` (a folder without locks: another run's save is waited for by
+  // looking again).
+  void (*pause)(unsigned milliseconds);
 
   // Where DOS paths start: the host path of a drive's root (3 for a drive the host does
   // not have), and of the process's current directory (3 when it was removed, or the

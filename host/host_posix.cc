@@ -535,6 +535,12 @@ int PosixSyncFolder(const std::string& folder) {
   return code;
 }
 
+void PosixPause(unsigned milliseconds) {
+  struct timespec step = {static_cast<time_t>(milliseconds / 1000),
+                          static_cast<long>(milliseconds % 1000) * 1000 * 1000};
+  ::nanosleep(&step, nullptr);
+}
+
 int PosixDriveRoot(char letter, std::string* root) {
   if (UpperAsciiChar(letter) != 'C') return kPathNotFound;
   *root = "/";
@@ -647,6 +653,7 @@ const HostCalls& DefaultHostCalls() {
       .copy_mode = PosixCopyMode,
       .copy_attributes = PosixCopyAttributes,
       .sync_folder = PosixSyncFolder,
+      .pause = PosixPause,
       .drive_root = PosixDriveRoot,
       .current_dir_host = PosixCurrentDirHost,
       .dos_drive = kDrive,

@@ -940,6 +940,7 @@ const HostCalls& DefaultHostCalls() {
       .copy_mode = WinCopyMode,
       .copy_attributes = WinCopyAttributes,
       .sync_folder = WinSyncFolder,
+      .pause = [](unsigned milliseconds) { ::Sleep(milliseconds); },
       .drive_root = WinDriveRoot,
       .current_dir_host = WinCurrentDirHost,
       .dos_drive = {},

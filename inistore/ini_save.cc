@@ -77,6 +77,7 @@ struct Save {
   bool moved = false;            // the configuration has become the backup
   std::string unchanged;         // "site.ini is unchanged"
   std::string bak_note;          // what the backup holds, where it is not the previous file
+  bool unlocked = false;         // the folder takes no lock: other runs may save at once
 };
 
 // Where the temporary file stands in a line about what is where: "; what this run would
@@ -232,8 +233,26 @@ void PutBack(const Save& save, const std::string& reason) {
 // The rotation, under the lock and once the configuration in place is the one expected.
 bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   const SaveNames& n = save.names;
-  // A temporary file left by a run that died is no one's: it goes, whatever it is.
-  if (dos::RemoveEntry(n.tmp) != 0) {
+  if (save.unlocked) {
+    // Without the lock, the temporary file is the save's turn: created new, it is no other
+    // run's until it becomes the configuration, and one that is there may be another run's
+    // save under way, which this run cannot tell from one cut short. So it is never removed,
+    // and while it is there no other run deletes the backup or moves the configuration.
+    dos::FileIdentity there;
+    if (dos::IdentityOfName(n.tmp, &there) != 0) {
+      WarnNotWritten(FailureReason(), save.unchanged);
+      return false;
+    }
+    if (there.exists) {
+      WarnNotWritten(n.tmp +
+                         " is there: without the folder's lock this run cannot tell another "
+                         "run's save under way from one cut short (remove " +
+                         n.tmp + " when no run is saving)",
+                     save.unchanged);
+      return false;
+    }
+  } else if (dos::RemoveEntry(n.tmp) != 0) {
+    // A temporary file left by a run that died is no one's: it goes, whatever it is.
     WarnNotWritten(FailureReason(), save.unchanged);
     return false;
   }
@@ -373,6 +392,7 @@ bool SaveSteps() {
   std::intptr_t lock = -1;
   if (const int code = dos::LockFolderOf(n.ini, &lock); code == dos::kInvalidFunction) {
     // A folder that takes no lock at all (NFS) still saves, under the identity checks.
+    save.unlocked = true;
     dos::Warn("the folder of " + n.ini + " cannot be locked (" + FailureReason() +
               "): the save goes on without keeping other runs' saves out");
   } else if (code != 0) {
@@ -444,17 +464,34 @@ bool SaveIniFile() {
   return ok;
 }
 
+namespace {
+// What IniWaitForSaves gives for a wait made without the lock.
+constexpr std::intptr_t kWaitedUnlocked = -2;
+// How long, in steps of 10 ms, a wait without the lock looks again: as long as the lock's.
+constexpr int kUnlockedLooks = 300;
+}  // namespace
+
 std::intptr_t IniWaitForSaves(std::string_view path) {
   // Not only when the backup or the temporary file is seen: a listing read while another
   // run renames them may miss the moving entries.
   const std::string ini = IniFileNameFor(path);
   std::intptr_t lock = -1;
-  if (dos::LockFolderOf(ini, &lock) != 0) lock = -1;
+  const int code = dos::LockFolderOf(ini, &lock);
   (void)dos::IOResult();
-  return lock;
+  if (code == 0) return lock;
+  if (code != dos::kInvalidFunction) return -1;
+  // A folder that takes no lock: a save between its renames holds its temporary file from
+  // before it moves the configuration aside until that file takes its place.
+  const std::string tmp = IniSiblingName(ini, "TMP");
+  for (int looked = 0; looked < kUnlockedLooks && !FileExists(ini) && FileExists(tmp); ++looked) {
+    dos::Pause(10);
+  }
+  return kWaitedUnlocked;
 }
 
-void IniEndWait(std::intptr_t lock) { dos::UnlockFolder(lock); }
+void IniEndWait(std::intptr_t lock) {
+  if (lock != kWaitedUnlocked) dos::UnlockFolder(lock);
+}
 
 bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found) {
   if (FileExists(name, found)) return true;

@@ -123,8 +123,9 @@ bool FileExists(std::string_view name, dos::FoundFile* found);
 
 // A configuration file for `path` that a lookup does not find may be in the middle of
 // another run's save: this takes the lock that saves hold (waiting for that save to end),
-// so that a second look sees the folder as no save leaves it. Returns the lock, for
-// IniEndWait, or -1 when it cannot be had.
+// so that a second look sees the folder as no save leaves it. In a folder that takes no
+// lock, it waits, a few seconds at most, while the temporary file is there and the
+// configuration is not. Returns what IniEndWait takes, or -1 when no wait could be made.
 std::intptr_t IniWaitForSaves(std::string_view path);
 void IniEndWait(std::intptr_t lock);
 

@@ -269,6 +269,7 @@ void InstallMemoryHost(MemoryHost* host) {
             return 0;
           },
       .sync_folder = [](const std::string&) { return 0; },
+      .pause = [](unsigned) {},
       .drive_root = DriveRoot,
       .current_dir_host = CurrentDirHost,
       .dos_drive = "C:",

@@ -24,6 +24,8 @@
 //   LOOK_CAT_FAULT_KILL=kind  the call of that kind (the first, or the LOOK_CAT_FAULT_KILL_AT
 //                           th) ends the process by SIGKILL before it runs, as a power cut
 //                           or `kill -9` would: no exit hook, nothing flushed
+//   LOOK_CAT_FAULT_NO_LOCKS=1  a folder that takes no lock at all, as on NFS: every
+//                           lock_folder gives 1 (invalid function)
 //   LOOK_CAT_FAULT_IDS_BY_NAME=1  file ids as FUSE gives them without use_ino (sshfs): the
 //                           id of a file is numbered by its name too, so a file moved to
 //                           another name (a rename, a link and unlink) has another id
@@ -245,8 +247,10 @@ int StatOpen(host::HostHandle handle, host::HostStat* out) {
   }
   return code;
 }
+bool g_no_locks = false;
 int LockFolder(const std::string& folder, host::HostHandle* out) {
-  return Fails("lock_folder", folder) ? g_plan.code : g_real.lock_folder(folder, out);
+  if (Fails("lock_folder", folder)) return g_plan.code;
+  return g_no_locks ? dos::kInvalidFunction : g_real.lock_folder(folder, out);
 }
 int CopyMode(const std::string& from, host::HostHandle to, bool* owner_kept) {
   return Fails("copy_mode", from) ? g_plan.code : g_real.copy_mode(from, to, owner_kept);
@@ -309,6 +313,7 @@ long Number(const char* name) {
     if (const long at = Number("LOOK_CAT_FAULT_KILL_AT"); at > 0) g_kill_at = at;
   }
   g_ids_by_name = Number("LOOK_CAT_FAULT_IDS_BY_NAME") != 0;
+  g_no_locks = Number("LOOK_CAT_FAULT_NO_LOCKS") != 0;
   host::HostCalls& host = host::Host();
   g_real = host;
   host.stat = Stat;

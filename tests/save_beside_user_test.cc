@@ -673,6 +673,75 @@ TEST_F(BesideUser, AFolderWithoutLocksStillSaves) {
       << result.err;
 }
 
+// Without the folder's lock a temporary file that is there may be another run's save under
+// way: it is never removed, and the save leaves everything as it is and says why.
+TEST_F(BesideUser, InAFolderWithoutLocksATemporaryFileThereIsNeverRemoved) {
+  Write("site.tmp", "another run's\r\n");
+  Child child = e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture,
+                           ChildSetup{{"LOOK_CAT_FAULT_NO_LOCKS=1"}});
+  const RunResult result = Finish(child);
+  ExpectFailedRun(result);
+  EXPECT_EQ(Read("site.tmp"), "another run's\r\n");
+  EXPECT_EQ(Read("site.ini"), kOriginal);
+  EXPECT_FALSE(Exists("site.bak"));
+  EXPECT_TRUE(HasLine(result.err,
+                      std::string(kNotWritten) +
+                          "site.tmp is there: without the folder's lock this run cannot tell "
+                          "another run's save under way from one cut short (remove site.tmp when "
+                          "no run is saving); site.ini is unchanged"))
+      << result.err;
+}
+
+// Eight failing runs at once in a folder that takes no lock (NFS): no run removes or
+// renames over another's temporary file or backup, the configuration is never left missing,
+// and the original stays in site.ini or site.bak unless two saves ran one after the other.
+TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
+  const ChildSetup unlocked{{"LOOK_CAT_FAULT_NO_LOCKS=1"}};
+  constexpr int kTrials = 150;
+  constexpr int kRuns = 8;
+  int broken = 0;
+  int foreign_tmp_lines = 0;
+  int written_back = 0;
+  for (int trial = 0; trial < kTrials; ++trial) {
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", kOriginal);
+    std::vector<Child> children;
+    for (int i = 0; i < kRuns; ++i) {
+      children.push_back(
+          e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, unlocked));
+    }
+    int written = 0;
+    std::string problem;
+    for (Child& child : children) {
+      const RunResult result = Finish(child);
+      if (result.exit_code != 5 || !EndsWithRunError(result.out, 5)) {
+        problem += "a run ended with " + std::to_string(result.exit_code) + "\n" + result.err;
+      }
+      written += result.err.find("was written back in normal form") != std::string::npos ? 1 : 0;
+      if (result.err.find("is no longer the file this run wrote") != std::string::npos) {
+        ++foreign_tmp_lines;
+        problem += "a run's temporary file was taken:\n" + result.err;
+      }
+    }
+    written_back += written;
+    const std::string ini = Exists("site.ini") ? Read("site.ini") : "(missing)";
+    const std::string bak = Exists("site.bak") ? Read("site.bak") : "(missing)";
+    if (ini != kOriginal && ini != kNormal) problem += "site.ini is " + ini + "\n";
+    const bool original_kept = ini == kOriginal || bak == kOriginal;
+    if (!original_kept && written < 2) problem += "the original is in no file\n";
+    if (bak != "(missing)" && bak != kOriginal && bak != kNormal) problem += "site.bak is " + bak;
+    if (!problem.empty()) {
+      ++broken;
+      ADD_FAILURE() << "trial " << trial << ": " << problem;
+    }
+  }
+  std::printf(
+      "%d runs at once without locks: %d of %d trials broke a rule, %d lines of a taken "
+      "temporary file, %d saves written back\n",
+      kRuns, broken, kTrials, foreign_tmp_lines, written_back);
+}
+
 // The user's editor at random instants of failing runs, by rename and in place: the user's
 // last edit is always in site.ini afterwards, and the next run saves it.
 TEST_F(BesideUser, AnEditorAtRandomInstantsNeverLosesTheEdit) {
