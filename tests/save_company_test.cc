@@ -186,6 +186,26 @@ TEST_F(SaveInCompany, CaseTwinIsNeverTouched) {
   EXPECT_FALSE(Exists("Look_Cat.tmp"));
 }
 
+// The run's own report named like its configuration, erased (no catalog block), then a
+// failing section: the save knows the erase for this run's own, on every host (Windows
+// tells a file's number only through an open entry), and puts the configuration back.
+TEST_F(SaveInCompany, TheConfigurationThatTheRunsOwnReportErasedIsPutBack) {
+  MakeDir("empty");
+  const std::string config =
+      "[common]\r\nscreen=0\r\nemptycat=0\r\nerase=1\r\ncountsec=2\r\n\r\n[DIR1]\r\n"
+      "Catalog=empty\r\nOutput=LC.INI\r\n\r\n[DIR2]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
+  Write("LC.INI", config);
+  const RunResult result = Run({"LC.INI"});
+  EXPECT_EQ(result.exit_code, 5) << result.err;
+  EXPECT_EQ(Read("LC.INI"), config);
+  EXPECT_FALSE(Exists("LC.BAK"));
+  EXPECT_FALSE(Exists("LC.TMP"));
+  EXPECT_TRUE(HasLine(result.err,
+                      "look_cat: warning: the configuration LC.INI was written back in normal "
+                      "form; this run's report had erased it"))
+      << result.err;
+}
+
 // A save cut short between its renames leaves no LC.INI: the next run says where the
 // configuration is, and ends as for a missing configuration.
 TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
