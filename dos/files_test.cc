@@ -351,7 +351,7 @@ TEST_F(FilesTest, TheFollowedFileIsFollowedThroughItsWritesAndErase) {
     std::string erased;
     EXPECT_FALSE(FollowedFileLeft(&left, &erased));
     TextFile report;
-    AssignFile(report, "cfg.ini");
+    AssignFile(report, "CFG.INI");
     RewriteFile(report);
     WriteLine(report, "a report");
     CloseFile(report);

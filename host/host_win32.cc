@@ -99,12 +99,33 @@ bool NamedAsDevice(std::wstring_view name) {
   return numbered && (is(L"COM") || is(L"LPT"));
 }
 
+namespace {
+
+// Why the last HostPath of this thread gave false, for Untranslatable.
+thread_local DWORD t_path_refused = ERROR_NO_UNICODE_TRANSLATION;
+
+// A colon after the drive part: Win32 takes "COM1:" for the device and "r.txt:x" for a
+// stream of r.txt, and no file of such a name can be made, so that no such name is a file.
+bool HasColonAfterDrive(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) path.remove_prefix(4);
+  if (path.size() >= 2 && path[1] == L':') path.remove_prefix(2);
+  return path.find(L':') != std::wstring_view::npos;
+}
+
+}  // namespace
+
 // The wide form of a host path. The "\\?\" form, which takes no "/" and no relative part
 // (the path lookup has removed "." and ".."), is given to paths longer than the host's
 // classic limit, and to a name that Win32 would take for a device (AUX, COM1, LPT1.TXT ...):
-// for this tool those are files, as on every other host.
+// for this tool those are files, as on every other host. A name with a colon after the
+// drive part is none the host can hold: false, as the host would refuse it (ERROR_INVALID_NAME).
 bool HostPath(const std::string& path, std::wstring* wide) {
+  t_path_refused = ERROR_NO_UNICODE_TRANSLATION;
   if (!ToWide(path, wide)) return false;
+  if (HasColonAfterDrive(*wide)) {
+    t_path_refused = ERROR_INVALID_NAME;
+    return false;
+  }
   if (wide->starts_with(L"\\\\?\\") || wide->starts_with(L"\\\\.\\")) return true;
   if (NamedAsDevice(LastComponent(*wide)) && AsFileNotDevice(wide)) return true;
   constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
@@ -352,7 +373,7 @@ std::string Utf8(std::wstring_view wide) { return win32::ToUtf8(wide); }
 
 // What every call gives for a path that is no WTF-8: the host is never asked.
 int Untranslatable(Direction direction, const std::string& path) {
-  return MapError(ERROR_NO_UNICODE_TRANSLATION, direction, path);
+  return MapError(win32::t_path_refused, direction, path);
 }
 
 int Fail(Direction direction, const std::string& path = {}) {
@@ -453,7 +474,7 @@ bool DeviceStat(const std::wstring& path, HostStat* out) {
 int WinStat(const std::string& path, HostStat* out) {
   std::wstring asked;
   std::wstring wide;
-  if (!win32::ToWide(path, &asked) || !HostPath(path, &wide)) {
+  if (!HostPath(path, &wide) || !win32::ToWide(path, &asked)) {
     return Untranslatable(Direction::kOther, path);
   }
   WIN32_FILE_ATTRIBUTE_DATA data;

@@ -359,6 +359,31 @@ TEST_F(Win32DeviceNamedFilesTest, AreFilesInEveryCall) {
   }
 }
 
+// A colon after the drive part would make the name a device ("COM1:") or a stream of
+// another file ("r.txt:x"): every call refuses it as a name the host cannot hold (3, with
+// the host's words), and nothing is made.
+TEST_F(Win32DeviceNamedFilesTest, AColonAfterTheDriveIsNeverADeviceOrAStream) {
+  HostHandle handle = -1;
+  ASSERT_EQ(Host().open(Here("r.txt"), HostOpenMode::kCreate, &handle), 0);
+  EXPECT_EQ(Host().close(handle), 0);
+  for (const std::string_view name : {"com1:", "aux.txt:", "com1:x", "r.txt:x", "r.txt:"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Here(name);
+    EXPECT_EQ(Host().open(path, HostOpenMode::kCreate, &handle), kPathNotFound);
+    EXPECT_NE(Host().error_text(kPathNotFound), nullptr);
+    EXPECT_EQ(Host().open(path, HostOpenMode::kCreateNew, &handle), kPathNotFound);
+    HostStat stat;
+    EXPECT_EQ(Host().stat(path, &stat), kPathNotFound);
+    EXPECT_EQ(Host().stat_entry(path, &stat), kPathNotFound);
+    EXPECT_EQ(Host().remove(path), kPathNotFound);
+  }
+  std::vector<HostDirEntry> entries;
+  ASSERT_EQ(dos::testing::ListEntries(dir().string(), &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "r.txt");
+  EXPECT_EQ(entries[0].stat.size, 0u);
+}
+
 // A name with the trailing dots or blanks that Win32 drops names the file without them, as
 // any other name does; a relative path names the file in the current folder.
 TEST_F(Win32DeviceNamedFilesTest, NamesAsWin32ReadsThem) {

@@ -85,6 +85,31 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"trailingDot", "aux.txt.", "aux.txt"}, ReportCase{"conin", "conin$", "conin$"}),
     ByLabel());
 
+// A report whose name has a colon after the drive part (Win32's device "COM1:", a stream
+// "r.txt:x") is refused as a name the host cannot hold: run-time error 3 with the host's
+// words on stderr, and nothing written anywhere; the configuration is saved as after any
+// run-time error.
+TEST_F(LookCatTest, AReportNamedWithAColonIsRefused) {
+  Write("cat/a.txt", "abc");
+  for (const char* output : {"com1:", "aux.txt:", "com1:x", "r.txt:x"}) {
+    SCOPED_TRACE(output);
+    fs::remove(Path("look_cat.bak"));
+    const std::string config =
+        Config({"screen=0"}, {"[DIR1]", "Catalog=cat", std::string("Output=") + output});
+    Write("look_cat.ini", config);
+    const RunResult result = Run({"look_cat.ini"});
+    EXPECT_EQ(result.exit_code, 3) << result.err;
+    EXPECT_TRUE(EndsWithRunError(result.out, 3)) << result.out;
+    EXPECT_TRUE(HasLineStarting(result.err,
+                                "look_cat: run-time error 3 (path not found) creating "
+                                "report file " +
+                                    std::string(output) + ": "))
+        << result.err;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"cat", "look_cat.bak", "look_cat.ini"}));
+    EXPECT_EQ(Read("look_cat.ini"), config);
+  }
+}
+
 struct ConfigCase {
   const char* label;
   const char* name;  // the configuration's file, given as the argument
