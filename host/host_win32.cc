@@ -857,6 +857,23 @@ std::wstring WithoutLongForm(std::wstring path) {
   return path;
 }
 
+// The current folder as the host resolved it may be spelled by its 8.3 short names (cmd
+// can give it so); the lookup takes a name given to it only by its long name, so the
+// folder is named by its long names. Where the host cannot tell them, it stays as it is.
+std::wstring LongNames(const std::wstring& path) {
+  std::wstring long_form(path.size() + 1, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetLongPathNameW(path.c_str(), long_form.data(), static_cast<DWORD>(long_form.size()));
+    if (n == 0) return path;
+    if (n < long_form.size()) {
+      long_form.resize(n);
+      return long_form;
+    }
+    long_form.resize(n);
+  }
+}
+
 int WinCurrentDirHost(std::string* out) {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -864,7 +881,7 @@ int WinCurrentDirHost(std::string* out) {
     if (n == 0) return MapError(::GetLastError(), Direction::kOther, {});
     if (n < buffer.size()) {
       buffer.resize(n);
-      *out = Utf8(WithoutLongForm(buffer));
+      *out = Utf8(WithoutLongForm(LongNames(buffer)));
       return 0;
     }
     buffer.resize(n);

@@ -130,6 +130,28 @@ class Win32HostTest : public dos::testing::ScratchDirTest {
   }
 };
 
+// A current folder spelled by its 8.3 short names (as cmd can give it) is the folder: the
+// host names it by its long names, the only ones the lookup takes.
+TEST_F(Win32HostTest, ACurrentFolderGivenByItsShortNamesIsTheFolder) {
+  const std::filesystem::path folder = dir() / "a long folder name";
+  std::filesystem::create_directory(folder);
+  wchar_t short_form[MAX_PATH];
+  ASSERT_GT(::GetShortPathNameW(folder.c_str(), short_form, MAX_PATH), 0u);
+  if (std::wstring_view(short_form).ends_with(L"a long folder name")) {
+    GTEST_SKIP() << "the volume keeps no 8.3 names";
+  }
+  ASSERT_TRUE(::SetCurrentDirectoryW(short_form));
+  std::string current;
+  const int code = Host().current_dir_host(&current);
+  HostStat stat;
+  const int stat_code = Host().stat(current, &stat);
+  ASSERT_TRUE(::SetCurrentDirectoryW(dir().c_str()));
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(current.ends_with("\\a long folder name")) << current;
+  EXPECT_EQ(stat_code, 0) << current;
+  EXPECT_TRUE(stat.is_dir);
+}
+
 TEST_F(Win32HostTest, MissingFileOrMissingDirectory) {
   EXPECT_EQ(MapError(ERROR_FILE_NOT_FOUND, Direction::kRead, Here("nothing")), kFileNotFound);
   EXPECT_EQ(MapError(ERROR_FILE_NOT_FOUND, Direction::kRead, Here("nodir\\nothing")),
