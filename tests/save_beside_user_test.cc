@@ -294,6 +294,7 @@ TEST_F(BesideUser, AFileSystemThatNumbersFilesByNameStillSaves) {
     fs::remove(Path("site.bak"));
     Write("site.ini", kOriginal);
     std::vector<Child> children;
+    children.reserve(4);
     for (int i = 0; i < 4; ++i) {
       children.push_back(
           e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, by_name));
@@ -707,6 +708,7 @@ TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
     fs::remove(Path("site.tmp"));
     Write("site.ini", kOriginal);
     std::vector<Child> children;
+    children.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i) {
       children.push_back(
           e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture, unlocked));
