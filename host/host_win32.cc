@@ -104,11 +104,15 @@ namespace {
 // Why the last HostPath of this thread gave false, for Untranslatable.
 thread_local DWORD t_path_refused = ERROR_NO_UNICODE_TRANSLATION;
 
-// A colon after the drive part: Win32 takes "COM1:" for the device and "r.txt:x" for a
-// stream of r.txt, and no file of such a name can be made, so that no such name is a file.
-bool HasColonAfterDrive(std::wstring_view path) {
+// A colon in the last component, after the drive part: Win32 takes "COM1:" for the device
+// and "r.txt:x" for a stream of r.txt, and no file of such a name can be made, so that no
+// such name is a file. (A folder on the way may hold one under Wine, whose Unix side has
+// "dosdevices/c:".)
+bool HasColonInName(std::wstring_view path) {
   if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) path.remove_prefix(4);
   if (path.size() >= 2 && path[1] == L':') path.remove_prefix(2);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring_view::npos) path.remove_prefix(slash + 1);
   return path.find(L':') != std::wstring_view::npos;
 }
 
@@ -117,12 +121,13 @@ bool HasColonAfterDrive(std::wstring_view path) {
 // The wide form of a host path. The "\\?\" form, which takes no "/" and no relative part
 // (the path lookup has removed "." and ".."), is given to paths longer than the host's
 // classic limit, and to a name that Win32 would take for a device (AUX, COM1, LPT1.TXT ...):
-// for this tool those are files, as on every other host. A name with a colon after the
-// drive part is none the host can hold: false, as the host would refuse it (ERROR_INVALID_NAME).
+// for this tool those are files, as on every other host. A name with a colon (after the
+// drive part) is none the host can hold: false, as the host would refuse it
+// (ERROR_INVALID_NAME).
 bool HostPath(const std::string& path, std::wstring* wide) {
   t_path_refused = ERROR_NO_UNICODE_TRANSLATION;
   if (!ToWide(path, wide)) return false;
-  if (HasColonAfterDrive(*wide)) {
+  if (HasColonInName(*wide)) {
     t_path_refused = ERROR_INVALID_NAME;
     return false;
   }

@@ -381,7 +381,7 @@ TEST_F(Win32DeviceNamedFilesTest, AreFilesInEveryCall) {
   }
 }
 
-// A colon after the drive part would make the name a device ("COM1:") or a stream of
+// A colon in a file's name would make it a device ("COM1:") or a stream of
 // another file ("r.txt:x"): every call refuses it as a name the host cannot hold (3, with
 // the host's words), and nothing is made.
 TEST_F(Win32DeviceNamedFilesTest, AColonAfterTheDriveIsNeverADeviceOrAStream) {

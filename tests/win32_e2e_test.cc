@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"trailingDot", "aux.txt.", "aux.txt"}, ReportCase{"conin", "conin$", "conin$"}),
     ByLabel());
 
-// A report whose name has a colon after the drive part (Win32's device "COM1:", a stream
+// A report whose name has a colon (Win32's device "COM1:", a stream
 // "r.txt:x") is refused as a name the host cannot hold: run-time error 3 with the host's
 // words on stderr, and nothing written anywhere; the configuration is saved as after any
 // run-time error.
