@@ -208,8 +208,9 @@ bool BackupIsExpected(const Save& save, const dos::FileIdentity& backup, std::st
                         : backup.exists && backup.device == expected.device &&
                               backup.size == expected.size && backup.modified == expected.modified;
   if (same && BackupHoldsWhatWasRead(save, reason)) return true;
-  if (reason->empty())
+  if (reason->empty()) {
     *reason = save.names.ini + " was changed or replaced while this run saved it";
+  }
   return false;
 }
 
@@ -279,9 +280,8 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   }
   if (save.expected.exists) {
     // Should the run end between the renames (memory runs out), the user still learns
-    // where the configuration is.
-    // The backup may hold an edit that a put-back had not yet put back: it is the one to
-    // take, never the new file, which may lack that edit.
+    // where the configuration is. The backup is the one to take: it may hold an edit that
+    // a put-back had not yet put back, which the new file lacks.
     dos::SetEndNote("a save was cut short: " + n.ini + " may now be " + n.bak + ", the new file " +
                     n.tmp + "; rename " + n.bak + " to " + n.ini);
     if (dos::RenameFile(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
