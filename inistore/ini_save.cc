@@ -3,6 +3,7 @@
 // Every file operation here is recorded (IOResult after each), never fail-fast: a save
 // answers with a result and never ends the run, and every line it writes on the standard
 // error says truly what is where.
+#include <optional>
 #include <string>
 
 #include "dos/host_names.h"
@@ -77,7 +78,10 @@ struct Save {
   bool moved = false;            // the configuration has become the backup
   std::string unchanged;         // "site.ini is unchanged"
   std::string bak_note;          // what the backup holds, where it is not the previous file
-  bool unlocked = false;         // the folder takes no lock: other runs may save at once
+  // The bytes of what this run's reports left in the configuration's place, at the check
+  // before the first rename.
+  std::optional<dos::BytesHash> own_bytes;
+  bool unlocked = false;  // the folder takes no lock: other runs may save at once
 };
 
 // Where the temporary file stands in a line about what is where: "; what this run would
@@ -180,33 +184,31 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   return ok && closed;
 }
 
-// Whether the backup holds every byte the load read, as the load read them (the change
-// time misses a same-size rewrite that puts the modification time back, since a rename
-// moves it too). Always true for what this run's reports left, whose bytes the run does
-// not keep. *unreadable is the failure when the backup could not be read (false then too),
-// and empty otherwise.
+// Whether the backup holds every byte of the file expected in the configuration's place:
+// as the load read them, or, for what this run's reports left there, as they were at the
+// check before the first rename (the change time misses a same-size rewrite that puts the
+// modification time back, since a rename moves it too). *unreadable is the failure when
+// the backup could not be read (false then too), and empty otherwise.
 bool BackupHoldsWhatWasRead(const Save& save, std::string* unreadable) {
   unreadable->clear();
-  if (save.own) return true;
+  const std::optional<dos::BytesHash>& expected = save.own ? save.own_bytes : Store.IniLoadedBytes;
   dos::BytesHash bytes;
   if (dos::HashOfName(save.names.bak, &bytes) != 0) {
     *unreadable = FailureReason();
     return false;
   }
-  return Store.IniLoadedBytes && bytes == *Store.IniLoadedBytes;
+  return expected && bytes == *expected;
 }
 
 // Whether the backup is the file checked in the configuration's place before the first
-// rename: the same size and content's time, and, for the file the load read, the same
-// bytes (BackupHoldsWhatWasRead). The file id is not compared there: a host that moves a
-// file by a link and an unlink may number it anew (FUSE without use_ino), and the bytes
-// prove more. The change time moves with the rename on some hosts. *reason says why not.
+// rename: the same size and content's time, and the same bytes (BackupHoldsWhatWasRead).
+// The file id is not compared there: a host that moves a file by a link and an unlink may
+// number it anew (FUSE without use_ino), and the bytes prove more. The change time moves
+// with the rename on some hosts. *reason says why not.
 bool BackupIsExpected(const Save& save, const dos::FileIdentity& backup, std::string* reason) {
   const dos::FileIdentity& expected = save.expected;
-  const bool same = save.own
-                        ? dos::SameFileMoved(backup, expected)
-                        : backup.exists && backup.device == expected.device &&
-                              backup.size == expected.size && backup.modified == expected.modified;
+  const bool same = backup.exists && backup.device == expected.device &&
+                    backup.size == expected.size && backup.modified == expected.modified;
   if (same && BackupHoldsWhatWasRead(save, reason)) return true;
   if (reason->empty()) {
     *reason = save.names.ini + " was changed or replaced while this run saved it";
@@ -267,6 +269,15 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   // The sync may have taken long: a user who saved meanwhile keeps that edit.
   dos::FileIdentity now;
   if (!StillInPlace(save, "while this run saved it", &now)) return false;
+  // Of what this run's reports left, the run keeps no bytes: they are taken now, to prove
+  // the backup by after the move.
+  if (save.own && save.expected.exists) {
+    save.own_bytes.emplace();
+    if (dos::HashOfName(n.ini, &*save.own_bytes) != 0) {
+      WarnNotWritten(FailureReason(), Untouched(save));
+      return false;
+    }
+  }
   // A backup that FileExists does not see (hidden, system) stays, and the rename to its
   // name then fails, as in DOS; a link in its place is never DOS's, and goes.
   bool bak_seen = false;
@@ -350,7 +361,7 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   }
   // A writer that held the file open may have changed it once it was the backup: then it
   // is not the previous file, and is never called so.
-  if (save.moved && !save.own) {
+  if (save.moved) {
     if (!BackupHoldsWhatWasRead(save, &reason)) {
       save.bak_note = reason.empty() ? n.bak + " was changed during the save: it holds that change"
                                      : n.bak + " could not be read again (" + reason +
@@ -549,8 +560,9 @@ void IniExitHook() {
         "the configuration " + Store.IniSavedName + " was written back in normal form";
     if (Store.IniSavedOverOwn) {
       text +=
-          Store.IniSavedBakName.empty()
-              ? std::string("; this run's report had erased it")
+          Store.IniSavedBakName.empty() ? std::string("; this run's report had erased it")
+          : !Store.IniSavedBakNote.empty()
+              ? "; " + Store.IniSavedBakNote
               : "; what this run's report wrote in its place is kept as " + Store.IniSavedBakName;
     } else {
       text += Store.IniSavedBakName.empty() ? std::string("; there was no previous file")

@@ -412,22 +412,30 @@ TEST_F(BesideUser, TheRunsOwnReportOverItsConfiguration) {
        "the configuration site.ini was written back in normal form; this run's report had "
        "erased it"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove(Path("site.bak"));
-    Write("site.bak", "older backup\r\n");
-    Write("site.ini", c.config);
-    const RunResult result = Run({"site.ini"});
-    ExpectFailedRun(result);
-    EXPECT_EQ(Read("site.ini"), c.config);
-    if (c.backup) {
-      EXPECT_NE(Read("site.bak").find("ONE.TXT"), std::string::npos) << Read("site.bak");
-      EXPECT_TRUE(Read("site.bak").starts_with(DateHeader()));
-    } else {
-      EXPECT_FALSE(Exists("site.bak"));
+  // Also where the file system numbers files by name (sshfs), so that the report moved to
+  // the backup has another id there.
+  for (const bool by_name : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      SCOPED_TRACE(by_name ? "ids by name" : "ids kept");
+      fs::remove(Path("site.bak"));
+      Write("site.bak", "older backup\r\n");
+      Write("site.ini", c.config);
+      Child child =
+          e2e::Start(LOOK_CAT_FAULTS_BINARY, dir_, {"site.ini"}, StdoutMode::kCapture,
+                     ChildSetup{{by_name ? "LOOK_CAT_FAULT_IDS_BY_NAME=1" : "NO_FAKE=1"}});
+      const RunResult result = Finish(child);
+      ExpectFailedRun(result);
+      EXPECT_EQ(Read("site.ini"), c.config);
+      if (c.backup) {
+        EXPECT_NE(Read("site.bak").find("ONE.TXT"), std::string::npos) << Read("site.bak");
+        EXPECT_TRUE(Read("site.bak").starts_with(DateHeader()));
+      } else {
+        EXPECT_FALSE(Exists("site.bak"));
+      }
+      EXPECT_FALSE(Exists("site.tmp"));
+      EXPECT_TRUE(HasLine(result.err, std::string("look_cat: warning: ") + c.said)) << result.err;
     }
-    EXPECT_FALSE(Exists("site.tmp"));
-    EXPECT_TRUE(HasLine(result.err, std::string("look_cat: warning: ") + c.said)) << result.err;
   }
 }
 
