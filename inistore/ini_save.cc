@@ -119,11 +119,31 @@ bool StillInPlace(const Save& save, const std::string& when, dos::FileIdentity* 
   return false;
 }
 
-// Writes the list to the temporary file, created new, with the permissions of the
-// configuration, forces it to the disk and closes it. Returns whether every line, the
-// permissions, the flush, the file's identity and the close succeeded; `reason` is the
-// first failure. A line that could not be written sets IniSaveFailed (for a non-empty
-// list; a temporary file that could not be created fails every line).
+// Gives the new file, before anything is written into it, the permissions of the
+// configuration: who may read and write it (its ACL and extended attributes, its mode and
+// group). False, with *reason, when they could not all be given: a file that would lose an
+// ACL, or keep one its folder gave it, might grant others what the old one did not, and
+// the configuration is then left as it is, as for a link.
+bool GivePermissions(const Save& save, dos::TextFile& file, bool* owner_kept, std::string* reason) {
+  std::string not_kept;
+  if (dos::CopyPermissions(save.names.ini, file, owner_kept, &not_kept) != 0) {
+    *reason = FailureReason();
+    return false;
+  }
+  if (not_kept.empty()) return true;
+  *reason = "the new file cannot be given " +
+            (not_kept == "system.posix_acl_access" ? std::string("the ACL")
+                                                   : "the extended attribute " + not_kept) +
+            " of " + save.names.ini + ": writing it back would change what it carries";
+  return false;
+}
+
+// Writes the list to the temporary file, created new and given the permissions of the
+// configuration before any line, forces it to the disk and closes it. Returns whether the
+// permissions, every line, the flush, the file's identity and the close succeeded;
+// `reason` is the first failure. Permissions that cannot be given leave no temporary file
+// (nor a line written). A line that could not be written sets IniSaveFailed (for a
+// non-empty list; a temporary file that could not be created fails every line).
 bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   const auto failed = [&] {
     if (reason->empty() && dos::PendingIOCode() != 0) *reason = dos::LastFailureText();
@@ -136,6 +156,16 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   dos::CreateNewFile(file);
   const bool created = !failed();
   if (created) dos::SetEndNote(note);
+  if (created && !GivePermissions(save, file, owner_kept, reason)) {
+    // Nothing of the configuration was written into a file that might grant more than it
+    // does; the empty file is this save's own (created new), and goes.
+    dos::CloseFile(file);
+    (void)dos::IOResult();
+    save.tmp_written = dos::RemoveEntry(save.names.tmp) != 0;
+    (void)dos::IOResult();
+    if (!save.tmp_written) dos::ClearEndNote();
+    return false;
+  }
   bool lines_failed = false;
   const LineList& lines = *Store.IniLines;
   for (std::size_t pos = 0; pos < lines.Count(); ++pos) {
@@ -153,23 +183,8 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   }
   if (lines.Count() > 0) Store.IniSaveFailed = lines_failed;
   if (lines_failed && reason->empty()) *reason = "a line could not be written";
-  // The configuration keeps who may read and write it; then what the rotation installs
-  // must be on the disk before the old file is moved away.
+  // What the rotation installs must be on the disk before the old file is moved away.
   bool ok = created && !lines_failed;
-  if (ok) {
-    std::string not_kept;
-    (void)dos::CopyPermissions(save.names.ini, file, owner_kept, &not_kept);
-    ok = !failed();
-    if (ok && !not_kept.empty()) {
-      // A file that would lose an ACL, or carry one its folder gave it, might grant others
-      // what the old one did not: the configuration is left as it is, as for a link.
-      ok = false;
-      *reason = "the new file cannot be given " +
-                (not_kept == "system.posix_acl_access" ? std::string("the ACL")
-                                                       : "the extended attribute " + not_kept) +
-                " of " + save.names.ini + ": writing it back would change what it carries";
-    }
-  }
   if (ok) {
     dos::SyncFile(file);
     ok = !failed();

@@ -127,7 +127,8 @@ TEST_F(SaveTest, CreatingTheTemporaryFileFails) {
 }
 
 // An extended attribute (an ACL, a security label) that the new file cannot be given, or
-// cannot lose: the configuration and its backup stay as they are, and the line says why.
+// cannot lose: the configuration and its backup stay as they are, no line of it is left in
+// a file that may grant more, and the line says why.
 TEST_F(SaveTest, AnAttributeThatCannotBeKeptLeavesTheConfiguration) {
   static std::vector<std::string> said;
   said.clear();
@@ -153,15 +154,13 @@ TEST_F(SaveTest, AnAttributeThatCannotBeKeptLeavesTheConfiguration) {
     };
     said.clear();
     EXPECT_EQ(Save(), -1);
-    Files expected = kUntouched;
-    expected["CFG.TMP"] = "[A]\r\nx=1\r\n";
-    EXPECT_EQ(DirFiles(), expected);
+    EXPECT_EQ(DirFiles(), kUntouched);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], std::string("look_cat: warning: the configuration was not written back: "
                                    "the new file cannot be given ") +
                            c.words +
                            " of CFG.INI: writing it back would change what it carries; CFG.INI "
-                           "is unchanged; what this run would have written is left in CFG.TMP");
+                           "is unchanged");
     EXPECT_EQ(dos::PendingIOCode(), 0);
   }
 }

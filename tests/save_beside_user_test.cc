@@ -643,6 +643,46 @@ TEST_F(BesideUser, TheConfigurationKeepsItsAclAndExtendedAttributes) {
   }
 }
 
+// The temporary file has the configuration's permissions before any line is written into
+// it: the lines of a configuration that only its owner may read never stand in a file that
+// others may read, not even while they are written.
+TEST_F(BesideUser, TheTemporaryFileGrantsNoMoreThanTheConfigurationWhileItIsWritten) {
+  // Longer than the 128 bytes that the file's buffer holds: lines reach the disk before the
+  // last one is written.
+  std::string config = kOriginal;
+  for (int i = 0; i < 20; ++i) config += "; a comment line of the configuration\r\n";
+  const auto prepare = [&] {
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", config);
+    fs::permissions(Path("site.ini"), fs::perms(0600));
+  };
+  prepare();
+  // The first write to the temporary file: a write after its creation, not to the console.
+  std::size_t first_write = 0;
+  bool created = false;
+  for (const std::string& call : CallsOfARun()) {
+    created = created || (call.find(" open_new ") != std::string::npos &&
+                          call.ends_with(Path("site.tmp").string()));
+    if (created && first_write == 0 && call.find(" write ") != std::string::npos &&
+        !call.ends_with(" write 1")) {
+      first_write = std::stoul(call);
+    }
+  }
+  ASSERT_NE(first_write, 0u);
+  prepare();
+  const mode_t mask = ::umask(022);
+  fs::perms while_written = fs::perms::unknown;
+  const RunResult result = RunHeld("*", static_cast<int>(first_write), [&] {
+    while_written = fs::status(Path("site.tmp")).permissions();
+  });
+  ::umask(mask);
+  ExpectFailedRun(result);
+  EXPECT_EQ(while_written, fs::perms(0600));
+  EXPECT_EQ(fs::status(Path("site.ini")).permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status(Path("site.bak")).permissions(), fs::perms(0600));
+}
+
 // A folder that takes no lock at all (NFS gives EBADF) still saves, and says that other
 // runs' saves were not kept out.
 TEST_F(BesideUser, AFolderWithoutLocksStillSaves) {
