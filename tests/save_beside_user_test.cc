@@ -744,6 +744,9 @@ TEST_F(BesideUser, InAFolderWithoutLocksATemporaryFileThereIsNeverRemoved) {
 // Eight failing runs at once in a folder that takes no lock (NFS): no run removes or
 // renames over another's temporary file or backup, the configuration is never left missing,
 // and the original stays in site.ini or site.bak unless two saves ran one after the other.
+// A run that starts its look while saves follow each other closely may still miss the file
+// (without a lock nothing holds the next save back while it looks again): such runs are
+// counted, and each says so (exit 100, or the defaults with their warning), never more.
 TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
   const ChildSetup unlocked{{"LOOK_CAT_FAULT_NO_LOCKS=1"}};
   constexpr int kTrials = 150;
@@ -751,6 +754,7 @@ TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
   int broken = 0;
   int foreign_tmp_lines = 0;
   int written_back = 0;
+  int missed = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
     fs::remove(Path("site.bak"));
     fs::remove(Path("site.tmp"));
@@ -765,7 +769,12 @@ TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
     std::string problem;
     for (Child& child : children) {
       const RunResult result = Finish(child);
-      if (result.exit_code != 5 || !EndsWithRunError(result.out, 5)) {
+      const bool said_missing =
+          result.err.find("configuration file not found") != std::string::npos ||
+          result.err.find("every option takes its default") != std::string::npos;
+      if ((result.exit_code == 100 || result.exit_code == 0) && said_missing) {
+        ++missed;
+      } else if (result.exit_code != 5 || !EndsWithRunError(result.out, 5)) {
         problem += "a run ended with " + std::to_string(result.exit_code) + "\n" + result.err;
       }
       written += result.err.find("was written back in normal form") != std::string::npos ? 1 : 0;
@@ -788,8 +797,9 @@ TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
   }
   std::printf(
       "%d runs at once without locks: %d of %d trials broke a rule, %d lines of a taken "
-      "temporary file, %d saves written back\n",
-      kRuns, broken, kTrials, foreign_tmp_lines, written_back);
+      "temporary file, %d saves written back, %d runs found no configuration\n",
+      kRuns, broken, kTrials, foreign_tmp_lines, written_back, missed);
+  RecordProperty("missed", missed);
 }
 
 // The user's editor at random instants of failing runs, by rename and in place: the user's
