@@ -183,6 +183,20 @@ bool SearchMaskRejected(std::string_view pattern);
 
 inline constexpr std::size_t kTextBufferSize = 128;
 
+// The bytes of a file, as a 64-bit FNV-1a hash of them and their count: a save tells by it
+// whether a file holds the bytes that a load read. Plain data.
+struct BytesHash {
+  std::uint64_t value = 14695981039346656037ULL;
+  std::uint64_t size = 0;
+  void Add(const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      value = (value ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ULL;
+    }
+    size += count;
+  }
+  bool operator==(const BytesHash& other) const = default;
+};
+
 // A text file variable. Plain data: only the functions below change it.
 struct TextFile {
   enum class Mode { kClosed, kInput, kOutput };
@@ -200,6 +214,8 @@ struct TextFile {
   // buffer lands in the file. Only such a file lets the buffers of its checked lines wait.
   bool may_wait = false;
   std::uint64_t position = 0;
+  // Input: where set, every byte read from the host is added to it, in the file's order.
+  BytesHash* hash = nullptr;
 };
 
 // Gives the file its name (at most 255); the file counts as closed.

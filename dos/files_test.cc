@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/save_files.h"
+#include "host/host.h"
 #include "testing/test_support.h"
 
 namespace dos {
@@ -320,6 +322,49 @@ TEST_F(FilesTest, ReadFailuresComeWhereTheBufferMeetsThem) {
     EXPECT_EQ(IOResult(), c.code) << c.bad_from;
     CloseFile(file);
     IOResult();
+  }
+}
+
+// The configuration's file followed through this run's own writes and erase, also on a
+// host whose stat by name gives no file number (Windows: only an open entry tells it).
+TEST_F(FilesTest, TheFollowedFileIsFollowedThroughItsWritesAndErase) {
+  for (const bool numbered_by_name : {true, false}) {
+    SCOPED_TRACE(numbered_by_name ? "stat gives file numbers" : "stat gives none");
+    host::Host() = host::DefaultHostCalls();
+    WriteBytes("CFG.INI", "[common]\r\n");
+    FileIdentity loaded;
+    ASSERT_EQ(IdentityOfName("CFG.INI", &loaded), 0);
+    FollowFile(loaded);
+    if (!numbered_by_name) {
+      host::Host().stat = [](const std::string& path, host::HostStat* out) {
+        const int code = host::DefaultHostCalls().stat(path, out);
+        out->file_id = 0;
+        return code;
+      };
+      host::Host().stat_at = [](const host::HostNames& names, std::size_t i, host::HostStat* out) {
+        const int code = host::DefaultHostCalls().stat_at(names, i, out);
+        out->file_id = 0;
+        return code;
+      };
+    }
+    FileIdentity left;
+    std::string erased;
+    EXPECT_FALSE(FollowedFileLeft(&left, &erased));
+    TextFile report;
+    AssignFile(report, "CFG.INI");
+    RewriteFile(report);
+    WriteLine(report, "a report");
+    CloseFile(report);
+    ASSERT_EQ(IOResult(), 0);
+    ASSERT_TRUE(FollowedFileLeft(&left, &erased));
+    EXPECT_TRUE(left.exists);
+    EXPECT_EQ(left.size, 10u);
+    EraseFile(report);
+    ASSERT_EQ(IOResult(), 0);
+    ASSERT_TRUE(FollowedFileLeft(&left, &erased));
+    EXPECT_FALSE(left.exists);
+    EXPECT_EQ(erased, "CFG.INI");
+    FollowFile(FileIdentity{});
   }
 }
 

@@ -94,8 +94,18 @@ void FollowClosing(host::HostHandle handle) {
   g_followed.erased_at.clear();
 }
 
-void FollowErased(const ResolvedPath& path) {
-  if (!g_followed.active || !path.exists || !SameEntry(path.stat)) return;
+bool ErasesFollowed(const ResolvedPath& path) {
+  if (!g_followed.active || !path.exists) return false;
+  host::HostStat stat = path.stat;
+  // A host whose stat by name gives no file numbers (Windows): the entry itself tells.
+  if (stat.file_id == 0 && host::Host().stat_entry(path.host_path, &stat) != 0) {
+    internal::ForgetHostError();
+  }
+  return SameEntry(stat);
+}
+
+void FollowErased(const ResolvedPath& path, bool followed) {
+  if (!followed) return;
   g_followed.touched = true;
   g_followed.left = FileIdentity{};
   g_followed.erased_at = path.host_path;

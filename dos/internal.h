@@ -97,8 +97,12 @@ void DropReadAhead(const TextFile& file);
 // The file services' part in following the configuration's file (FollowFile): an open for
 // writing that succeeded through `handle`, a file about to be closed, an erase that
 // succeeded. Allocate nothing but the path of an erase that reached the file.
+// ErasesFollowed is asked before the erase, while the entry can still tell what file it is
+// (a host whose stat by name gives no file number opens it), and its answer handed to
+// FollowErased after it.
 void FollowOpened(std::intptr_t handle, const ResolvedPath& path);
 void FollowClosing(std::intptr_t handle);
-void FollowErased(const ResolvedPath& path);
+bool ErasesFollowed(const ResolvedPath& path);
+void FollowErased(const ResolvedPath& path, bool followed);
 
 }  // namespace dos::internal

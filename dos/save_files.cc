@@ -117,13 +117,23 @@ int RemoveEntry(std::string_view name, bool links_only) {
   return 0;
 }
 
-int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept) {
+int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept,
+                    std::string* not_kept) {
   *owner_kept = true;
+  not_kept->clear();
   ResolvedPath path;
   if (const int code = ResolveForService(from, internal::kFnOpen, "examining", &path); code != 0) {
     return code;
   }
   if (!path.exists || file.kind != TextFile::Kind::kDisk) return 0;
+  // The attributes first: setting an ACL sets the mode's group bits from its mask, and
+  // the mode set after it then sets the mask from those same bits.
+  if (const int code = host::Host().copy_attributes(path.host_path, file.handle, not_kept);
+      code != 0 || !not_kept->empty()) {
+    return code == 0
+               ? 0
+               : RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
+  }
   if (const int code = host::Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
     return RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
   }
@@ -154,6 +164,42 @@ int RenameFile(std::string_view from, std::string_view host_name, RenameTarget t
   const std::string to = host::JoinHostPath(path.host_dir, host_name);
   return internal::AfterHostCall(host::Host().rename(path.host_path, to), internal::kFnRename,
                                  kVerb, from);
+}
+
+int HashOfName(std::string_view name, BytesHash* out) {
+  constexpr std::string_view kVerb = "reading";
+  *out = BytesHash{};
+  ResolvedPath path;
+  if (const int code = ResolveForService(name, internal::kFnOpen, kVerb, &path); code != 0) {
+    return code;
+  }
+  if (!path.exists || path.device != Device::kNone) {
+    const int code = path.exists ? kAccessDenied : kFileNotFound;
+    RecordFailure(code, internal::kFnOpen, kVerb, name);
+    return code;
+  }
+  host::HostHandle handle = -1;
+  if (const int code = internal::AfterHostCall(
+          host::Host().open(path.host_path, host::HostOpenMode::kRead, &handle), internal::kFnOpen,
+          kVerb, name);
+      code != 0) {
+    return code;
+  }
+  char block[4096];
+  int code = 0;
+  for (std::size_t got = 1; got != 0 && code == 0;) {
+    code = internal::AfterHostCall(host::Host().read(handle, block, sizeof block, &got),
+                                   internal::kFnRead, kVerb, name);
+    if (code == 0) out->Add(block, got);
+  }
+  (void)host::Host().close(handle);
+  internal::ForgetHostError();
+  return code;
+}
+
+void Pause(unsigned milliseconds) {
+  host::Host().pause(milliseconds);
+  internal::EnterService();
 }
 
 int SyncFolderOf(std::string_view name) {

@@ -79,15 +79,30 @@ int RemoveEntry(std::string_view name, bool links_only = false);
 // created or written through a link.
 void CreateNewFile(TextFile& file);
 
-// Gives the open disk file the permissions of the file `from`: its mode and group (its
-// attributes on Windows). *owner_kept is false when `from` belongs to another user or to
-// a group this user cannot give, which the new file then does not keep.
-int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept);
+// Gives the open disk file the permissions of the file `from`: its extended attributes
+// (its ACL among them), its mode and group (its attributes on Windows). *owner_kept is
+// false when `from` belongs to another user or to a group this user cannot give, which the
+// new file then does not keep. *not_kept names an extended attribute that the new file
+// could not be given, or could not lose (empty when it carries what `from` does): it then
+// does not have the permissions of `from`, and its mode is left as it was made.
+int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept, std::string* not_kept);
 
 // While set, a lookup whose start (the current folder) the host cannot give fails with the
 // host's code, as any lookup that cannot tell does, instead of ending the run: a save
 // records every failure and is never cut off between its renames.
 void RecordLookupFailures(bool record);
+
+// Reads the rest of an input file to its end, beyond the Ctrl-Z where its text ended,
+// adding every byte to file.hash: true when the hash then holds the whole file. These
+// reads are no reads of the file's text: a failure is forgotten, never left pending.
+bool HashRestOf(TextFile& file);
+// The hash of every byte of the file that the lookup finds for `name` now (a link
+// followed): 0, or the code of the lookup, the open or a read (2 when nothing is found),
+// left as the failure. Allocates nothing.
+int HashOfName(std::string_view name, BytesHash* out);
+
+// Waits about `milliseconds`; a Ctrl-C recorded meanwhile then ends the run.
+void Pause(unsigned milliseconds);
 
 // Forces the renames made in the folder of `name` onto the disk.
 int SyncFolderOf(std::string_view name);

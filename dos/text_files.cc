@@ -344,8 +344,9 @@ void EraseFile(TextFile& file) {
   if (!path.stat.is_regular || path.stat.read_only) {
     return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
   }
+  const bool followed = internal::ErasesFollowed(path);
   const int code = host::Host().remove(path.host_path);
-  if (code == 0) internal::FollowErased(path);
+  if (code == 0) internal::FollowErased(path, followed);
   internal::AfterHostCall(code, internal::kFnDelete, "deleting", file.name);
 }
 

@@ -91,10 +91,31 @@ bool FillBuffer(TextFile& file) {
     return false;
   }
   file.buffer_used = got;
+  if (file.hash != nullptr) file.hash->Add(file.buffer.data(), got);
   return true;
 }
 
 }  // namespace internal
+
+bool HashRestOf(TextFile& file) {
+  if (file.hash == nullptr || file.mode != Mode::kInput || file.kind != Kind::kDisk) return false;
+  // These reads are no reads of the DOS tool's, which stopped at the Ctrl-Z: their failure
+  // is forgotten, never pending.
+  while (!file.host_eof) {
+    file.buffer_pos = file.buffer_used = 0;
+    std::size_t got = 0;
+    if (g_ahead.owner != &file || !FillFromReadAhead(file, &got)) {
+      if (host::Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got) != 0) {
+        internal::ForgetHostError();
+        return false;
+      }
+    }
+    file.host_eof = got == 0;
+    file.buffer_used = got;
+    file.hash->Add(file.buffer.data(), got);
+  }
+  return true;
+}
 
 char ReadChar(TextFile& file) {
   if (AtEof(file)) return kCtrlZ;

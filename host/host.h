@@ -172,8 +172,18 @@ struct HostCalls {
   // attributes on Windows); *owner_kept false when `from` belongs to another user, whose
   // ownership this process cannot give.
   int (*copy_mode)(const std::string& from, HostHandle to, bool* owner_kept);
+  // Gives the open file the extended attributes of the file `from` (its access ACL among
+  // them, on POSIX), and takes from it those that `from` does not carry (an ACL inherited
+  // from the folder): 0 with *not_copied empty when the open file then carries what `from`
+  // does; 0 with *not_copied the name of an attribute that the host would not let this
+  // process give or take; or the host's code when they could not be read or written. Made
+  // before copy_mode, which then sets the mode over what it gave.
+  int (*copy_attributes)(const std::string& from, HostHandle to, std::string* not_copied);
   // Forces the folder's entries (the renames made in it) onto the disk.
   int (*sync_folder)(const std::string& folder);
+  // Waits about `milliseconds` (a folder without locks: another run's save is waited for by
+  // looking again).
+  void (*pause)(unsigned milliseconds);
 
   // Where DOS paths start: the host path of a drive's root (3 for a drive the host does
   // not have), and of the process's current directory (3 when it was removed, or the

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -427,6 +428,97 @@ int PosixCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
   return 0;
 }
 
+// The names of a file's extended attributes, each ended by '\0' (of the open file where
+// `fd` is not -1, else of `path`): 0, or the error number. A file system without them has
+// none.
+int AttributeNames(const char* path, int fd, std::string* names) {
+  names->clear();
+  for (;;) {
+    const ssize_t size = fd != -1 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : errno;
+    names->resize(static_cast<std::size_t>(size));
+    const ssize_t got = fd != -1 ? ::flistxattr(fd, names->data(), names->size())
+                                 : ::listxattr(path, names->data(), names->size());
+    if (got >= 0) {
+      names->resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;  // ERANGE: one was added meanwhile
+  }
+}
+
+// The value of one extended attribute (as AttributeNames): 0, or the error number (ENODATA
+// when it is not there).
+int AttributeValue(const char* path, int fd, const char* name, std::string* value) {
+  for (;;) {
+    const ssize_t size =
+        fd != -1 ? ::fgetxattr(fd, name, nullptr, 0) : ::getxattr(path, name, nullptr, 0);
+    if (size < 0) return errno;
+    value->resize(static_cast<std::size_t>(size));
+    const ssize_t got = fd != -1 ? ::fgetxattr(fd, name, value->data(), value->size())
+                                 : ::getxattr(path, name, value->data(), value->size());
+    if (got >= 0) {
+      value->resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
+// What a process may be refused when it gives or takes an attribute: the attribute is then
+// not kept, which the caller decides on; any other failure is a failure of the host.
+bool RefusedAttribute(int error) {
+  return error == EPERM || error == EACCES || error == ENOTSUP || error == EINVAL;
+}
+
+bool HasName(const std::string& names, std::string_view name) {
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    if (std::string_view(names.c_str() + at) == name) return true;
+  }
+  return false;
+}
+
+int PosixCopyAttributes(const std::string& from, HostHandle to, std::string* not_copied) {
+  not_copied->clear();
+  const int fd = static_cast<int>(to);
+  std::string theirs;
+  std::string mine;
+  if (const int error = AttributeNames(from.c_str(), -1, &theirs); error != 0) {
+    return MapError(error, Direction::kRead, from);
+  }
+  if (const int error = AttributeNames(nullptr, fd, &mine); error != 0) {
+    return MapError(error, Direction::kRead);
+  }
+  // What the new file got from its folder (a default ACL becomes its access ACL) and the
+  // old one does not carry would grant what the old one did not.
+  for (std::size_t at = 0; at < mine.size(); at = mine.find('\0', at) + 1) {
+    const char* name = mine.c_str() + at;
+    if (HasName(theirs, name) || ::fremovexattr(fd, name) == 0 || errno == ENODATA) continue;
+    if (!RefusedAttribute(errno)) return MapError(errno, Direction::kWrite);
+    *not_copied = name;
+    return 0;
+  }
+  std::string value;
+  std::string given;
+  for (std::size_t at = 0; at < theirs.size(); at = theirs.find('\0', at) + 1) {
+    const char* name = theirs.c_str() + at;
+    // A file has no default ACL; only a folder's is inherited.
+    if (std::string_view(name) == "system.posix_acl_default") continue;
+    if (const int error = AttributeValue(from.c_str(), -1, name, &value); error != 0) {
+      if (error == ENODATA) continue;  // removed meanwhile
+      return MapError(error, Direction::kRead, from);
+    }
+    if (::fsetxattr(fd, name, value.data(), value.size(), 0) == 0) continue;
+    const int error = errno;
+    if (!RefusedAttribute(error)) return MapError(error, Direction::kWrite);
+    // Refused, and yet already there as it should be (a security label the folder gives).
+    if (AttributeValue(nullptr, fd, name, &given) == 0 && given == value) continue;
+    *not_copied = name;
+    return 0;
+  }
+  return 0;
+}
+
 int PosixSyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return MapError(errno, Direction::kOther, folder);
@@ -436,6 +528,12 @@ int PosixSyncFolder(const std::string& folder) {
   }
   ::close(fd);
   return code;
+}
+
+void PosixPause(unsigned milliseconds) {
+  struct timespec step = {static_cast<time_t>(milliseconds / 1000),
+                          static_cast<long>(milliseconds % 1000) * 1000 * 1000};
+  ::nanosleep(&step, nullptr);
 }
 
 int PosixDriveRoot(char letter, std::string* root) {
@@ -548,7 +646,9 @@ const HostCalls& DefaultHostCalls() {
       .stat_open = PosixStatOpen,
       .lock_folder = PosixLockFolder,
       .copy_mode = PosixCopyMode,
+      .copy_attributes = PosixCopyAttributes,
       .sync_folder = PosixSyncFolder,
+      .pause = PosixPause,
       .drive_root = PosixDriveRoot,
       .current_dir_host = PosixCurrentDirHost,
       .dos_drive = kDrive,

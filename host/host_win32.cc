@@ -99,12 +99,38 @@ bool NamedAsDevice(std::wstring_view name) {
   return numbered && (is(L"COM") || is(L"LPT"));
 }
 
+namespace {
+
+// Why the last HostPath of this thread gave false, for Untranslatable.
+thread_local DWORD t_path_refused = ERROR_NO_UNICODE_TRANSLATION;
+
+// A colon in the last component, after the drive part: Win32 takes "COM1:" for the device
+// and "r.txt:x" for a stream of r.txt, and no file of such a name can be made, so that no
+// such name is a file. (A folder on the way may hold one under Wine, whose Unix side has
+// "dosdevices/c:".)
+bool HasColonInName(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\") || path.starts_with(L"\\\\.\\")) path.remove_prefix(4);
+  if (path.size() >= 2 && path[1] == L':') path.remove_prefix(2);
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring_view::npos) path.remove_prefix(slash + 1);
+  return path.find(L':') != std::wstring_view::npos;
+}
+
+}  // namespace
+
 // The wide form of a host path. The "\\?\" form, which takes no "/" and no relative part
 // (the path lookup has removed "." and ".."), is given to paths longer than the host's
 // classic limit, and to a name that Win32 would take for a device (AUX, COM1, LPT1.TXT ...):
-// for this tool those are files, as on every other host.
+// for this tool those are files, as on every other host. A name with a colon (after the
+// drive part) is none the host can hold: false, as the host would refuse it
+// (ERROR_INVALID_NAME).
 bool HostPath(const std::string& path, std::wstring* wide) {
+  t_path_refused = ERROR_NO_UNICODE_TRANSLATION;
   if (!ToWide(path, wide)) return false;
+  if (HasColonInName(*wide)) {
+    t_path_refused = ERROR_INVALID_NAME;
+    return false;
+  }
   if (wide->starts_with(L"\\\\?\\") || wide->starts_with(L"\\\\.\\")) return true;
   if (NamedAsDevice(LastComponent(*wide)) && AsFileNotDevice(wide)) return true;
   constexpr std::size_t kClassicLimit = MAX_PATH - 12;  // room for a directory's 8.3 entry
@@ -352,7 +378,7 @@ std::string Utf8(std::wstring_view wide) { return win32::ToUtf8(wide); }
 
 // What every call gives for a path that is no WTF-8: the host is never asked.
 int Untranslatable(Direction direction, const std::string& path) {
-  return MapError(ERROR_NO_UNICODE_TRANSLATION, direction, path);
+  return MapError(win32::t_path_refused, direction, path);
 }
 
 int Fail(Direction direction, const std::string& path = {}) {
@@ -453,7 +479,7 @@ bool DeviceStat(const std::wstring& path, HostStat* out) {
 int WinStat(const std::string& path, HostStat* out) {
   std::wstring asked;
   std::wstring wide;
-  if (!win32::ToWide(path, &asked) || !HostPath(path, &wide)) {
+  if (!HostPath(path, &wide) || !win32::ToWide(path, &asked)) {
     return Untranslatable(Direction::kOther, path);
   }
   WIN32_FILE_ATTRIBUTE_DATA data;
@@ -565,6 +591,13 @@ int WinLockFolder(const std::string& folder, HostHandle* out) {
       MapError(waited == WAIT_TIMEOUT ? WAIT_TIMEOUT : ::GetLastError(), Direction::kOther, folder);
   ::CloseHandle(mutex);
   return code;
+}
+
+// The file's security comes from its folder, as for any file the user makes there; the
+// attributes are copy_mode's.
+int WinCopyAttributes(const std::string&, HostHandle, std::string* not_copied) {
+  not_copied->clear();
+  return 0;
 }
 
 // The attributes that a user sets on a file: read-only, hidden, system, archive.
@@ -829,6 +862,23 @@ std::wstring WithoutLongForm(std::wstring path) {
   return path;
 }
 
+// The current folder as the host resolved it may be spelled by its 8.3 short names (cmd
+// can give it so); the lookup takes a name given to it only by its long name, so the
+// folder is named by its long names. Where the host cannot tell them, it stays as it is.
+std::wstring LongNames(const std::wstring& path) {
+  std::wstring long_form(path.size() + 1, L'\0');
+  for (;;) {
+    const DWORD n =
+        ::GetLongPathNameW(path.c_str(), long_form.data(), static_cast<DWORD>(long_form.size()));
+    if (n == 0) return path;
+    if (n < long_form.size()) {
+      long_form.resize(n);
+      return long_form;
+    }
+    long_form.resize(n);
+  }
+}
+
 int WinCurrentDirHost(std::string* out) {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
@@ -836,7 +886,7 @@ int WinCurrentDirHost(std::string* out) {
     if (n == 0) return MapError(::GetLastError(), Direction::kOther, {});
     if (n < buffer.size()) {
       buffer.resize(n);
-      *out = Utf8(WithoutLongForm(buffer));
+      *out = Utf8(WithoutLongForm(LongNames(buffer)));
       return 0;
     }
     buffer.resize(n);
@@ -931,7 +981,9 @@ const HostCalls& DefaultHostCalls() {
       .stat_open = WinStatOpen,
       .lock_folder = WinLockFolder,
       .copy_mode = WinCopyMode,
+      .copy_attributes = WinCopyAttributes,
       .sync_folder = WinSyncFolder,
+      .pause = [](unsigned milliseconds) { ::Sleep(milliseconds); },
       .drive_root = WinDriveRoot,
       .current_dir_host = WinCurrentDirHost,
       .dos_drive = {},

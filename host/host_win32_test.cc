@@ -130,6 +130,28 @@ class Win32HostTest : public dos::testing::ScratchDirTest {
   }
 };
 
+// A current folder spelled by its 8.3 short names (as cmd can give it) is the folder: the
+// host names it by its long names, the only ones the lookup takes.
+TEST_F(Win32HostTest, ACurrentFolderGivenByItsShortNamesIsTheFolder) {
+  const std::filesystem::path folder = dir() / "a long folder name";
+  std::filesystem::create_directory(folder);
+  wchar_t short_form[MAX_PATH];
+  ASSERT_GT(::GetShortPathNameW(folder.c_str(), short_form, MAX_PATH), 0u);
+  if (std::wstring_view(short_form).ends_with(L"a long folder name")) {
+    GTEST_SKIP() << "the volume keeps no 8.3 names";
+  }
+  ASSERT_TRUE(::SetCurrentDirectoryW(short_form));
+  std::string current;
+  const int code = Host().current_dir_host(&current);
+  HostStat stat;
+  const int stat_code = Host().stat(current, &stat);
+  ASSERT_TRUE(::SetCurrentDirectoryW(dir().c_str()));
+  ASSERT_EQ(code, 0);
+  EXPECT_TRUE(current.ends_with("\\a long folder name")) << current;
+  EXPECT_EQ(stat_code, 0) << current;
+  EXPECT_TRUE(stat.is_dir);
+}
+
 TEST_F(Win32HostTest, MissingFileOrMissingDirectory) {
   EXPECT_EQ(MapError(ERROR_FILE_NOT_FOUND, Direction::kRead, Here("nothing")), kFileNotFound);
   EXPECT_EQ(MapError(ERROR_FILE_NOT_FOUND, Direction::kRead, Here("nodir\\nothing")),
@@ -357,6 +379,31 @@ TEST_F(Win32DeviceNamedFilesTest, AreFilesInEveryCall) {
     EXPECT_EQ(Host().open(path, HostOpenMode::kRead, &handle), kFileNotFound);
     EXPECT_EQ(Host().remove(path), kFileNotFound);
   }
+}
+
+// A colon in a file's name would make it a device ("COM1:") or a stream of
+// another file ("r.txt:x"): every call refuses it as a name the host cannot hold (3, with
+// the host's words), and nothing is made.
+TEST_F(Win32DeviceNamedFilesTest, AColonAfterTheDriveIsNeverADeviceOrAStream) {
+  HostHandle handle = -1;
+  ASSERT_EQ(Host().open(Here("r.txt"), HostOpenMode::kCreate, &handle), 0);
+  EXPECT_EQ(Host().close(handle), 0);
+  for (const std::string_view name : {"com1:", "aux.txt:", "com1:x", "r.txt:x", "r.txt:"}) {
+    SCOPED_TRACE(name);
+    const std::string path = Here(name);
+    EXPECT_EQ(Host().open(path, HostOpenMode::kCreate, &handle), kPathNotFound);
+    EXPECT_NE(Host().error_text(kPathNotFound), nullptr);
+    EXPECT_EQ(Host().open(path, HostOpenMode::kCreateNew, &handle), kPathNotFound);
+    HostStat stat;
+    EXPECT_EQ(Host().stat(path, &stat), kPathNotFound);
+    EXPECT_EQ(Host().stat_entry(path, &stat), kPathNotFound);
+    EXPECT_EQ(Host().remove(path), kPathNotFound);
+  }
+  std::vector<HostDirEntry> entries;
+  ASSERT_EQ(dos::testing::ListEntries(dir().string(), &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "r.txt");
+  EXPECT_EQ(entries[0].stat.size, 0u);
 }
 
 // A name with the trailing dots or blanks that Win32 drops names the file without them, as

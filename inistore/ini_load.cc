@@ -94,6 +94,8 @@ void LoadIniFile() {
     return;
   }
   Store.IniLoadedIdentity = dos::IdentityOf(file);
+  Store.IniLoadedBytes.emplace();
+  file.hash = &*Store.IniLoadedBytes;
   IniLineCheck check = BeginIniLineCheck(Store.IniFileName, found.host_name);
   std::string line;
   line.reserve(dos::kMaxText);
@@ -111,6 +113,9 @@ void LoadIniFile() {
     CheckIniLine(check, number, line, cut);
     if (!line.empty()) Store.IniLines->Append(line);
   }
+  // The save proves the backup by every byte of the file, the text after a Ctrl-Z too.
+  if (!dos::HashRestOf(file)) Store.IniLoadedBytes.reset();
+  file.hash = nullptr;
   // A file rewritten while it was read may have given half of the old and half of the new
   // text. Its change time alone says nothing here: another run's save renames the file
   // being read to the backup, which moves it. A copy that puts the times back moves only
@@ -131,6 +136,7 @@ void FreeIniFile() {
   Store.IniSaveFailed = false;
   Store.IniLoadComplete = false;
   Store.IniLoadedIdentity = dos::FileIdentity{};
+  Store.IniLoadedBytes.reset();
   Store.IniReadWhileChanged = false;
   dos::FollowFile(dos::FileIdentity{});
 }

@@ -3,6 +3,7 @@
 // Every file operation here is recorded (IOResult after each), never fail-fast: a save
 // answers with a result and never ends the run, and every line it writes on the standard
 // error says truly what is where.
+#include <optional>
 #include <string>
 
 #include "dos/host_names.h"
@@ -13,6 +14,8 @@ namespace inistore {
 namespace {
 
 bool Succeeded() { return dos::IOResult() == 0; }
+
+constexpr std::string_view kLineEnd = "\r\n";
 
 // The three names of a save.
 struct SaveNames {
@@ -68,11 +71,17 @@ struct Save {
   // The file in the configuration's place that this save may replace: the one the load
   // read, or the one this run's own reports left there (none after an erase).
   dos::FileIdentity expected;
-  bool own = false;           // `expected` is what this run's reports left
-  bool tmp_written = false;   // the temporary file holds this save's lines
-  dos::FileIdentity written;  // the temporary file as this save left it
-  bool moved = false;         // the configuration has become the backup
-  std::string unchanged;      // "site.ini is unchanged"
+  bool own = false;              // `expected` is what this run's reports left
+  bool tmp_written = false;      // the temporary file holds this save's lines
+  dos::FileIdentity written;     // the temporary file as this save left it
+  dos::BytesHash written_bytes;  // the bytes of the lines it wrote there
+  bool moved = false;            // the configuration has become the backup
+  std::string unchanged;         // "site.ini is unchanged"
+  std::string bak_note;          // what the backup holds, where it is not the previous file
+  // The bytes of what this run's reports left in the configuration's place, at the check
+  // before the first rename.
+  std::optional<dos::BytesHash> own_bytes;
+  bool unlocked = false;  // the folder takes no lock: other runs may save at once
 };
 
 // Where the temporary file stands in a line about what is where: "; what this run would
@@ -110,11 +119,31 @@ bool StillInPlace(const Save& save, const std::string& when, dos::FileIdentity* 
   return false;
 }
 
-// Writes the list to the temporary file, created new, with the permissions of the
-// configuration, forces it to the disk and closes it. Returns whether every line, the
-// permissions, the flush, the file's identity and the close succeeded; `reason` is the
-// first failure. A line that could not be written sets IniSaveFailed (for a non-empty
-// list; a temporary file that could not be created fails every line).
+// Gives the new file, before anything is written into it, the permissions of the
+// configuration: who may read and write it (its ACL and extended attributes, its mode and
+// group). False, with *reason, when they could not all be given: a file that would lose an
+// ACL, or keep one its folder gave it, might grant others what the old one did not, and
+// the configuration is then left as it is, as for a link.
+bool GivePermissions(const Save& save, dos::TextFile& file, bool* owner_kept, std::string* reason) {
+  std::string not_kept;
+  if (dos::CopyPermissions(save.names.ini, file, owner_kept, &not_kept) != 0) {
+    *reason = FailureReason();
+    return false;
+  }
+  if (not_kept.empty()) return true;
+  *reason = "the new file cannot be given " +
+            (not_kept == "system.posix_acl_access" ? std::string("the ACL")
+                                                   : "the extended attribute " + not_kept) +
+            " of " + save.names.ini + ": writing it back would change what it carries";
+  return false;
+}
+
+// Writes the list to the temporary file, created new and given the permissions of the
+// configuration before any line, forces it to the disk and closes it. Returns whether the
+// permissions, every line, the flush, the file's identity and the close succeeded;
+// `reason` is the first failure. Permissions that cannot be given leave no temporary file
+// (nor a line written). A line that could not be written sets IniSaveFailed (for a
+// non-empty list; a temporary file that could not be created fails every line).
 bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   const auto failed = [&] {
     if (reason->empty() && dos::PendingIOCode() != 0) *reason = dos::LastFailureText();
@@ -127,6 +156,16 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   dos::CreateNewFile(file);
   const bool created = !failed();
   if (created) dos::SetEndNote(note);
+  if (created && !GivePermissions(save, file, owner_kept, reason)) {
+    // Nothing of the configuration was written into a file that might grant more than it
+    // does; the empty file is this save's own (created new), and goes.
+    dos::CloseFile(file);
+    (void)dos::IOResult();
+    save.tmp_written = dos::RemoveEntry(save.names.tmp) != 0;
+    (void)dos::IOResult();
+    if (!save.tmp_written) dos::ClearEndNote();
+    return false;
+  }
   bool lines_failed = false;
   const LineList& lines = *Store.IniLines;
   for (std::size_t pos = 0; pos < lines.Count(); ++pos) {
@@ -134,20 +173,18 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
     if (pos > 0 && lines.IsSectionHeader(pos)) {
       dos::WriteLine(file);
       ok = !failed();
+      save.written_bytes.Add(kLineEnd.data(), kLineEnd.size());
     }
     dos::WriteLine(file, lines.Line(pos));
+    save.written_bytes.Add(lines.Line(pos).data(), lines.Line(pos).size());
+    save.written_bytes.Add(kLineEnd.data(), kLineEnd.size());
     ok = !failed() && ok;
     if (!ok) lines_failed = true;
   }
   if (lines.Count() > 0) Store.IniSaveFailed = lines_failed;
   if (lines_failed && reason->empty()) *reason = "a line could not be written";
-  // The configuration keeps who may read and write it; then what the rotation installs
-  // must be on the disk before the old file is moved away.
+  // What the rotation installs must be on the disk before the old file is moved away.
   bool ok = created && !lines_failed;
-  if (ok) {
-    (void)dos::CopyPermissions(save.names.ini, file, owner_kept);
-    ok = !failed();
-  }
   if (ok) {
     dos::SyncFile(file);
     ok = !failed();
@@ -160,6 +197,38 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   const bool closed = !failed();
   save.tmp_written = created;
   return ok && closed;
+}
+
+// Whether the backup holds every byte of the file expected in the configuration's place:
+// as the load read them, or, for what this run's reports left there, as they were at the
+// check before the first rename (the change time misses a same-size rewrite that puts the
+// modification time back, since a rename moves it too). *unreadable is the failure when
+// the backup could not be read (false then too), and empty otherwise.
+bool BackupHoldsWhatWasRead(const Save& save, std::string* unreadable) {
+  unreadable->clear();
+  const std::optional<dos::BytesHash>& expected = save.own ? save.own_bytes : Store.IniLoadedBytes;
+  dos::BytesHash bytes;
+  if (dos::HashOfName(save.names.bak, &bytes) != 0) {
+    *unreadable = FailureReason();
+    return false;
+  }
+  return expected && bytes == *expected;
+}
+
+// Whether the backup is the file checked in the configuration's place before the first
+// rename: the same size and content's time, and the same bytes (BackupHoldsWhatWasRead).
+// The file id is not compared there: a host that moves a file by a link and an unlink may
+// number it anew (FUSE without use_ino), and the bytes prove more. The change time moves
+// with the rename on some hosts. *reason says why not.
+bool BackupIsExpected(const Save& save, const dos::FileIdentity& backup, std::string* reason) {
+  const dos::FileIdentity& expected = save.expected;
+  const bool same = backup.exists && backup.device == expected.device &&
+                    backup.size == expected.size && backup.modified == expected.modified;
+  if (same && BackupHoldsWhatWasRead(save, reason)) return true;
+  if (reason->empty()) {
+    *reason = save.names.ini + " was changed or replaced while this run saved it";
+  }
+  return false;
 }
 
 // The configuration has become the backup, and the save cannot go on: the backup goes
@@ -182,8 +251,26 @@ void PutBack(const Save& save, const std::string& reason) {
 // The rotation, under the lock and once the configuration in place is the one expected.
 bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   const SaveNames& n = save.names;
-  // A temporary file left by a run that died is no one's: it goes, whatever it is.
-  if (dos::RemoveEntry(n.tmp) != 0) {
+  if (save.unlocked) {
+    // Without the lock, the temporary file is the save's turn: created new, it is no other
+    // run's until it becomes the configuration, and one that is there may be another run's
+    // save under way, which this run cannot tell from one cut short. So it is never removed,
+    // and while it is there no other run deletes the backup or moves the configuration.
+    dos::FileIdentity there;
+    if (dos::IdentityOfName(n.tmp, &there) != 0) {
+      WarnNotWritten(FailureReason(), save.unchanged);
+      return false;
+    }
+    if (there.exists) {
+      WarnNotWritten(n.tmp +
+                         " is there: without the folder's lock this run cannot tell another "
+                         "run's save under way from one cut short (remove " +
+                         n.tmp + " when no run is saving)",
+                     save.unchanged);
+      return false;
+    }
+  } else if (dos::RemoveEntry(n.tmp) != 0) {
+    // A temporary file left by a run that died is no one's: it goes, whatever it is.
     WarnNotWritten(FailureReason(), save.unchanged);
     return false;
   }
@@ -197,6 +284,15 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   // The sync may have taken long: a user who saved meanwhile keeps that edit.
   dos::FileIdentity now;
   if (!StillInPlace(save, "while this run saved it", &now)) return false;
+  // Of what this run's reports left, the run keeps no bytes: they are taken now, to prove
+  // the backup by after the move.
+  if (save.own && save.expected.exists) {
+    save.own_bytes.emplace();
+    if (dos::HashOfName(n.ini, &*save.own_bytes) != 0) {
+      WarnNotWritten(FailureReason(), Untouched(save));
+      return false;
+    }
+  }
   // A backup that FileExists does not see (hidden, system) stays, and the rename to its
   // name then fails, as in DOS; a link in its place is never DOS's, and goes.
   bool bak_seen = false;
@@ -210,9 +306,10 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
   }
   if (save.expected.exists) {
     // Should the run end between the renames (memory runs out), the user still learns
-    // where the configuration is.
+    // where the configuration is. The backup is the one to take: it may hold an edit that
+    // a put-back had not yet put back, which the new file lacks.
     dos::SetEndNote("a save was cut short: " + n.ini + " may now be " + n.bak + ", the new file " +
-                    n.tmp + "; rename one of them to " + n.ini);
+                    n.tmp + "; rename " + n.bak + " to " + n.ini);
     if (dos::RenameFile(n.ini, n.bak, dos::RenameTarget::kAnySpelling) != 0) {
       WarnNotWritten(FailureReason(), Untouched(save));
       return false;
@@ -225,8 +322,8 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
       PutBack(save, FailureReason());
       return false;
     }
-    if (!dos::SameFileMoved(backup, save.expected)) {
-      PutBack(save, n.ini + " was changed or replaced while this run saved it");
+    if (!BackupIsExpected(save, backup, &reason)) {
+      PutBack(save, reason);
       return false;
     }
   }
@@ -277,6 +374,15 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
                        (save.moved ? ", " + n.bak + " the previous one" : std::string()));
     return false;
   }
+  // A writer that held the file open may have changed it once it was the backup: then it
+  // is not the previous file, and is never called so.
+  if (save.moved) {
+    if (!BackupHoldsWhatWasRead(save, &reason)) {
+      save.bak_note = reason.empty() ? n.bak + " was changed during the save: it holds that change"
+                                     : n.bak + " could not be read again (" + reason +
+                                           "): it may hold a change made during the save";
+    }
+  }
   return true;
 }
 
@@ -312,6 +418,7 @@ bool SaveSteps() {
   std::intptr_t lock = -1;
   if (const int code = dos::LockFolderOf(n.ini, &lock); code == dos::kInvalidFunction) {
     // A folder that takes no lock at all (NFS) still saves, under the identity checks.
+    save.unlocked = true;
     dos::Warn("the folder of " + n.ini + " cannot be locked (" + FailureReason() +
               "): the save goes on without keeping other runs' saves out");
   } else if (code != 0) {
@@ -320,11 +427,21 @@ bool SaveSteps() {
     WarnNotWritten(reason, save.unchanged);
     return false;
   }
+  // Under the lock no other run's save is between its renames, which leave no file for a
+  // moment (and its spelling unknown): the names are taken again.
+  save.names = NamesForSave();
+  save.unchanged = n.ini + " is unchanged";
   // What this run's own reports did to the file is no change by another; a file that one
   // of them erased comes back under the name it had.
   std::string erased_name;
   save.own = dos::FollowedFileLeft(&save.expected, &erased_name);
   if (!save.own) save.expected = Store.IniLoadedIdentity;
+  if (!save.own && save.expected.exists && !Store.IniLoadedBytes) {
+    // Without the bytes read, the backup could not be proven to be the file read.
+    WarnNotWritten(n.ini + " could not be read to its end", save.unchanged);
+    dos::UnlockFolder(lock);
+    return false;
+  }
   if (save.own && !save.expected.exists && !erased_name.empty()) {
     save.names = SaveNames{erased_name, IniSiblingName(erased_name, "BAK"),
                            IniSiblingName(erased_name, "TMP")};
@@ -340,6 +457,7 @@ bool SaveSteps() {
     // The store now holds what the configuration holds: a later save replaces this file,
     // as the rename left it.
     (void)dos::IdentityOfName(n.ini, &Store.IniLoadedIdentity);
+    Store.IniLoadedBytes = save.written_bytes;
     (void)dos::IOResult();
     dos::FollowFile(Store.IniLoadedIdentity);
     if (!owner_kept) {
@@ -354,6 +472,7 @@ bool SaveSteps() {
     Store.IniSavedName = n.ini;
     Store.IniSavedBakName = save.moved ? n.bak : std::string();
     Store.IniSavedOverOwn = save.own;
+    Store.IniSavedBakNote = save.bak_note;
   }
   return ok;
 }
@@ -371,17 +490,34 @@ bool SaveIniFile() {
   return ok;
 }
 
+namespace {
+// What IniWaitForSaves gives for a wait made without the lock.
+constexpr std::intptr_t kWaitedUnlocked = -2;
+// How long, in steps of 10 ms, a wait without the lock looks again: as long as the lock's.
+constexpr int kUnlockedLooks = 300;
+}  // namespace
+
 std::intptr_t IniWaitForSaves(std::string_view path) {
   // Not only when the backup or the temporary file is seen: a listing read while another
   // run renames them may miss the moving entries.
   const std::string ini = IniFileNameFor(path);
   std::intptr_t lock = -1;
-  if (dos::LockFolderOf(ini, &lock) != 0) lock = -1;
+  const int code = dos::LockFolderOf(ini, &lock);
   (void)dos::IOResult();
-  return lock;
+  if (code == 0) return lock;
+  if (code != dos::kInvalidFunction) return -1;
+  // A folder that takes no lock: a save between its renames holds its temporary file from
+  // before it moves the configuration aside until that file takes its place.
+  const std::string tmp = IniSiblingName(ini, "TMP");
+  for (int looked = 0; looked < kUnlockedLooks && !FileExists(ini) && FileExists(tmp); ++looked) {
+    dos::Pause(10);
+  }
+  return kWaitedUnlocked;
 }
 
-void IniEndWait(std::intptr_t lock) { dos::UnlockFolder(lock); }
+void IniEndWait(std::intptr_t lock) {
+  if (lock != kWaitedUnlocked) dos::UnlockFolder(lock);
+}
 
 bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found) {
   if (FileExists(name, found)) return true;
@@ -403,14 +539,18 @@ void WarnOfInterruptedSave(std::string_view path) {
   if (!has_bak && !has_tmp) return;
   const std::string ini_name = IniSiblingName(has_bak ? bak_name : tmp_name, "INI");
   std::string text = ini_name + " is missing, but ";
+  // Only what is known is said: a save moves the configuration aside before it puts its
+  // new file in place, and a run killed while it put back an edit leaves that edit in the
+  // backup, beside a new file without it. So the backup is never called "the previous
+  // configuration", and it is the one to take.
+  const std::string bak_holds = " (what " + ini_name + " held when a save moved it aside";
   if (has_bak && has_tmp) {
-    text += bak_name + " (the previous configuration) and " + tmp_name +
-            " (the one a save was writing) are there: a save was cut short; rename one of them "
-            "to " +
-            ini_name;
+    text += bak_name + bak_holds + ", with any change made to it since) and " + tmp_name +
+            " (what that save wrote: the normal form of what its run had read, which may lack "
+            "such a change) are there: a save was cut short; rename " +
+            bak_name + " to " + ini_name;
   } else {
-    text += (has_bak ? bak_name + " (the previous configuration)"
-                     : tmp_name + " (the one a save was writing)") +
+    text += (has_bak ? bak_name + bak_holds + ")" : tmp_name + " (what a save was writing)") +
             " is there: a save was cut short; rename it to " + ini_name;
   }
   dos::Warn(text);
@@ -435,12 +575,14 @@ void IniExitHook() {
         "the configuration " + Store.IniSavedName + " was written back in normal form";
     if (Store.IniSavedOverOwn) {
       text +=
-          Store.IniSavedBakName.empty()
-              ? std::string("; this run's report had erased it")
+          Store.IniSavedBakName.empty() ? std::string("; this run's report had erased it")
+          : !Store.IniSavedBakNote.empty()
+              ? "; " + Store.IniSavedBakNote
               : "; what this run's report wrote in its place is kept as " + Store.IniSavedBakName;
     } else {
-      text += Store.IniSavedBakName.empty()
-                  ? std::string("; there was no previous file")
+      text += Store.IniSavedBakName.empty() ? std::string("; there was no previous file")
+              : !Store.IniSavedBakNote.empty()
+                  ? "; " + Store.IniSavedBakNote
                   : "; the previous file is kept as " + Store.IniSavedBakName;
     }
     dos::Warn(text);

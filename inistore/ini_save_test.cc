@@ -126,6 +126,45 @@ TEST_F(SaveTest, CreatingTheTemporaryFileFails) {
   EXPECT_EQ(dos::PendingIOCode(), 0);
 }
 
+// An extended attribute (an ACL, a security label) that the new file cannot be given, or
+// cannot lose: the configuration and its backup stay as they are, no line of it is left in
+// a file that may grant more, and the line says why.
+TEST_F(SaveTest, AnAttributeThatCannotBeKeptLeavesTheConfiguration) {
+  static std::vector<std::string> said;
+  said.clear();
+  host::Host().diagnostic = [](std::string_view line) { said.emplace_back(line); };
+  struct Case {
+    const char* attribute;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"system.posix_acl_access", "the ACL"},
+      {"security.label", "the extended attribute security.label"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attribute);
+    static std::string refused;
+    refused = c.attribute;
+    std::filesystem::remove("CFG.TMP");
+    Prepare({"[A]", "x=1"});
+    host::Host().copy_attributes = [](const std::string&, host::HostHandle,
+                                      std::string* not_copied) {
+      *not_copied = refused;
+      return 0;
+    };
+    said.clear();
+    EXPECT_EQ(Save(), -1);
+    EXPECT_EQ(DirFiles(), kUntouched);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], std::string("look_cat: warning: the configuration was not written back: "
+                                   "the new file cannot be given ") +
+                           c.words +
+                           " of CFG.INI: writing it back would change what it carries; CFG.INI "
+                           "is unchanged");
+    EXPECT_EQ(dos::PendingIOCode(), 0);
+  }
+}
+
 TEST_F(SaveTest, WritingALineFailsSkipsTheFileSteps) {
   // Only the first block fails (a disk that was full for a moment): every later block,
   // the flush and the close succeed, so the temporary file is complete but for that block.

@@ -68,7 +68,14 @@ void SetIniFileNames(std::string_view path) {
 
 bool FindIniFile(std::string_view path, dos::FoundFile* found) {
   const std::string name = IniFileNameFor(path);
-  const bool exists = FileExists(name, found);
+  bool exists = FileExists(name, found);
+  if (!exists) {
+    // Another run's save between its renames leaves no file for a moment: as the load
+    // does, this waits for that save before it tells the file is missing.
+    const std::intptr_t wait = IniWaitForSaves(path);
+    exists = wait != -1 && FileExists(name, found);
+    IniEndWait(wait);
+  }
   Store.IniFound = exists ? *found : dos::FoundFile();
   Store.IniFoundName = exists ? name : std::string();
   return exists;

@@ -164,8 +164,10 @@ std::string IniFileNameFor(std::string_view path);
 bool ConfigFileFound(std::string_view name, std::string_view path, dos::FoundFile* found);
 
 // Looks for the configuration file that the store reads for `path` (IniFileNameFor), as
-// FileExists does, and returns whether it is there, with the file found in *found. The next
-// load of that file opens what was found here, and does not look for it again.
+// FileExists does, and returns whether it is there, with the file found in *found. Where
+// it is not found, another run's save may be between its renames: the end of that save is
+// waited for, and the file looked for again, as the load does. The next load of that file
+// opens what was found here, and does not look for it again.
 bool FindIniFile(std::string_view path, dos::FoundFile* found);
 
 // The section names of the loaded store, in file order: the text of every header line

@@ -44,6 +44,11 @@ struct IniStoreState {
   // The file the last load read (its identity, size and last change; `exists` false when
   // there was none): a save replaces only that file. Cleared by FreeIniFile.
   dos::FileIdentity IniLoadedIdentity;
+  // The bytes of that file, every one of them (also those after a Ctrl-Z), as the load
+  // read them: a save proves by them that the file it moved to the backup is the one read.
+  // Empty when there was no file, or the bytes after the text could not be read. Cleared by
+  // FreeIniFile.
+  std::optional<dos::BytesHash> IniLoadedBytes;
   // The file changed while the last load read it (its identity at the end of the read was
   // not the one at the start): what the store holds may be half old, half new, and is never
   // written back. Cleared by FreeIniFile.
@@ -56,6 +61,9 @@ struct IniStoreState {
   // one (empty when there was no previous file).
   std::string IniSavedName;
   std::string IniSavedBakName;
+  // What that save's backup holds, where it is not the previous file: the words that name
+  // it ("site.bak was changed during the save: it holds that change"); empty otherwise.
+  std::string IniSavedBakNote;
   // The file that last save replaced was what this run's own report had left in the
   // configuration's place (written over it, or erased it).
   bool IniSavedOverOwn = false;
@@ -115,8 +123,9 @@ bool FileExists(std::string_view name, dos::FoundFile* found);
 
 // A configuration file for `path` that a lookup does not find may be in the middle of
 // another run's save: this takes the lock that saves hold (waiting for that save to end),
-// so that a second look sees the folder as no save leaves it. Returns the lock, for
-// IniEndWait, or -1 when it cannot be had.
+// so that a second look sees the folder as no save leaves it. In a folder that takes no
+// lock, it waits, a few seconds at most, while the temporary file is there and the
+// configuration is not. Returns what IniEndWait takes, or -1 when no wait could be made.
 std::intptr_t IniWaitForSaves(std::string_view path);
 void IniEndWait(std::intptr_t lock);
 

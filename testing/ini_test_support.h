@@ -41,6 +41,11 @@ inline void UseLines(const std::vector<std::string>& lines) {
   // As a load would have read it: the file in place now (none when it cannot be seen).
   if (FileExists(Store.IniFileName)) {
     (void)dos::IdentityOfName(Store.IniFileName, &Store.IniLoadedIdentity);
+    Store.IniLoadedBytes.emplace();
+    if (dos::HashOfName(Store.IniFileName, &*Store.IniLoadedBytes) != 0) {
+      Store.IniLoadedBytes.reset();
+    }
+    (void)dos::IOResult();
   }
 }
 

@@ -263,7 +263,13 @@ void InstallMemoryHost(MemoryHost* host) {
             *owner_kept = true;
             return 0;
           },
+      .copy_attributes =
+          [](const std::string&, host::HostHandle, std::string* not_copied) {
+            not_copied->clear();
+            return 0;
+          },
       .sync_folder = [](const std::string&) { return 0; },
+      .pause = [](unsigned) {},
       .drive_root = DriveRoot,
       .current_dir_host = CurrentDirHost,
       .dos_drive = "C:",

@@ -15,11 +15,23 @@
 //   LOOK_CAT_FAULT_LOG=path one line per host call, "N kind argument", the failed one
 //                           marked with "!", and at the end "exit S calls N allocations M"
 //   LOOK_CAT_FAULT_HOLD=kind  the call of that kind (the first, or the LOOK_CAT_FAULT_HOLD_AT
-//                           th) waits before it runs: it makes the file GATE.held and waits
-//                           until a file GATE appears (at most 30 s), GATE being
-//   LOOK_CAT_FAULT_GATE=path  so that a test acts at a chosen instant of the run (the
-//                           user's editor while the save syncs, say)
+//                           th; "*": of any kind) waits before it runs: it makes the file
+//                           GATE.held and waits until a file GATE appears (at most 30 s),
+//   LOOK_CAT_FAULT_GATE=path  GATE being this path, so that a test acts at a chosen instant
+//                           of the run (the user's editor while the save syncs, say)
+//   LOOK_CAT_FAULT_HOLD2=kind, LOOK_CAT_FAULT_HOLD2_AT=N  a second call held as the first,
+//                           at the gate GATE-2 (GATE-2.held), for a test that acts twice
+//   LOOK_CAT_FAULT_KILL=kind  the call of that kind (the first, or the LOOK_CAT_FAULT_KILL_AT
+//                           th) ends the process by SIGKILL before it runs, as a power cut
+//                           or `kill -9` would: no exit hook, nothing flushed
+//   LOOK_CAT_FAULT_NO_LOCKS=1  a folder that takes no lock at all, as on NFS: every
+//                           lock_folder gives 1 (invalid function)
+//   LOOK_CAT_FAULT_IDS_BY_NAME=1  file ids as FUSE gives them without use_ino (sshfs): the
+//                           id of a file is numbered by its name too, so a file moved to
+//                           another name (a rename, a link and unlink) has another id
 // A failed call does nothing on the host: nothing is opened, written, renamed or closed.
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -57,11 +69,15 @@ host::HostCalls g_real;
 long g_room = -1;
 std::map<host::HostHandle, std::uint64_t> g_limited;
 
-// LOOK_CAT_FAULT_HOLD: the kind of call that waits, which one of its kind, and the gate.
-const char* g_hold_kind = nullptr;
-long g_hold_at = 1;
-long g_hold_seen = 0;
-std::string g_gate;
+// LOOK_CAT_FAULT_HOLD and HOLD2: the kind of call that waits, which one of its kind, and
+// the gate.
+struct Hold {
+  const char* kind = nullptr;
+  long at = 1;
+  long seen = 0;
+  std::string gate;
+};
+Hold g_holds[2];
 
 bool FileThere(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -69,15 +85,28 @@ bool FileThere(const std::string& path) {
   return file != nullptr;
 }
 
-// Called for every call counted: holds the one chosen until the test opens the gate.
+// LOOK_CAT_FAULT_KILL: the kind of call that kills the process, and which one of its kind.
+const char* g_kill_kind = nullptr;
+long g_kill_at = 1;
+long g_kill_seen = 0;
+
+void KillIfChosen(const char* kind) {
+  if (g_kill_kind == nullptr || std::strcmp(kind, g_kill_kind) != 0) return;
+  if (++g_kill_seen == g_kill_at) ::raise(SIGKILL);
+}
+
+// Called for every call counted: holds the ones chosen until the test opens their gates.
 void HoldIfChosen(const char* kind) {
-  if (g_hold_kind == nullptr || std::strcmp(kind, g_hold_kind) != 0) return;
-  if (++g_hold_seen != g_hold_at) return;
-  if (std::FILE* held = std::fopen((g_gate + ".held").c_str(), "wb"); held != nullptr) {
-    std::fclose(held);
-  }
-  for (int waited = 0; waited < 30000 && !FileThere(g_gate); ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (Hold& hold : g_holds) {
+    if (hold.kind == nullptr) continue;
+    if (std::strcmp(hold.kind, "*") != 0 && std::strcmp(kind, hold.kind) != 0) continue;
+    if (++hold.seen != hold.at) continue;
+    if (std::FILE* held = std::fopen((hold.gate + ".held").c_str(), "wb"); held != nullptr) {
+      std::fclose(held);
+    }
+    for (int waited = 0; waited < 30000 && !FileThere(hold.gate); ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 
@@ -98,13 +127,33 @@ bool Fails(const char* kind, std::string_view argument) {
                  static_cast<int>(argument.size()), argument.data());
   }
   HoldIfChosen(kind);
+  KillIfChosen(kind);
   return fails;
 }
 
 std::string HandleText(host::HostHandle handle) { return std::to_string(handle); }
 
+// LOOK_CAT_FAULT_IDS_BY_NAME: every file id given out is mixed with the file's name (the
+// last part of its path; for an open file, of the path it was opened by), the same way in
+// every process, as FUSE numbers its nodes by path.
+bool g_ids_by_name = false;
+std::map<host::HostHandle, std::string> g_opened_as;
+
+void RenumberByName(std::string_view path, host::HostStat* stat) {
+  if (!g_ids_by_name || stat->file_id == 0) return;
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::uint64_t mixed = 14695981039346656037ULL;
+  for (const char c : name) mixed = (mixed ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  stat->file_id = (stat->file_id * 0x9E3779B97F4A7C15ULL) ^ mixed;
+  if (stat->file_id == 0) stat->file_id = 1;
+}
+
 int Stat(const std::string& path, host::HostStat* out) {
-  return Fails("stat", path) ? g_plan.code : g_real.stat(path, out);
+  if (Fails("stat", path)) return g_plan.code;
+  const int code = g_real.stat(path, out);
+  if (code == 0) RenumberByName(path, out);
+  return code;
 }
 int ListNames(const std::string& path, host::HostNames* out) {
   if (Fails("list_names", path)) {
@@ -115,7 +164,10 @@ int ListNames(const std::string& path, host::HostNames* out) {
 }
 int StatAt(const host::HostNames& names, std::size_t i, host::HostStat* out) {
   // Called on the threads of a large listing: nothing is allocated for the log line.
-  return Fails("stat_at", names.name(i)) ? g_plan.code : g_real.stat_at(names, i, out);
+  if (Fails("stat_at", names.name(i))) return g_plan.code;
+  const int code = g_real.stat_at(names, i, out);
+  if (code == 0) RenumberByName(names.name(i), out);
+  return code;
 }
 int Open(const std::string& path, host::HostOpenMode mode, host::HostHandle* out) {
   const char* kind = mode == host::HostOpenMode::kRead        ? "open_read"
@@ -124,6 +176,7 @@ int Open(const std::string& path, host::HostOpenMode mode, host::HostHandle* out
                                                               : "open_rw";
   if (Fails(kind, path)) return g_plan.code;
   const int code = g_real.open(path, mode, out);
+  if (code == 0 && g_ids_by_name) g_opened_as[*out] = path;
   if (code == 0 && g_room >= 0 &&
       (mode == host::HostOpenMode::kCreate || mode == host::HostOpenMode::kReadWrite)) {
     g_limited[*out] = 0;
@@ -171,6 +224,7 @@ int Sync(host::HostHandle handle) {
 int Close(host::HostHandle handle) {
   if (Fails("close", HandleText(handle))) return g_plan.code;
   g_limited.erase(handle);
+  g_opened_as.erase(handle);
   return g_real.close(handle);
 }
 int Remove(const std::string& path) {
@@ -180,16 +234,30 @@ int Rename(const std::string& from, const std::string& to) {
   return Fails("rename", from + " " + to) ? g_plan.code : g_real.rename(from, to);
 }
 int StatEntry(const std::string& path, host::HostStat* out) {
-  return Fails("stat_entry", path) ? g_plan.code : g_real.stat_entry(path, out);
+  if (Fails("stat_entry", path)) return g_plan.code;
+  const int code = g_real.stat_entry(path, out);
+  if (code == 0) RenumberByName(path, out);
+  return code;
 }
 int StatOpen(host::HostHandle handle, host::HostStat* out) {
-  return Fails("stat_open", HandleText(handle)) ? g_plan.code : g_real.stat_open(handle, out);
+  if (Fails("stat_open", HandleText(handle))) return g_plan.code;
+  const int code = g_real.stat_open(handle, out);
+  if (const auto opened = g_opened_as.find(handle); code == 0 && opened != g_opened_as.end()) {
+    RenumberByName(opened->second, out);
+  }
+  return code;
 }
+bool g_no_locks = false;
 int LockFolder(const std::string& folder, host::HostHandle* out) {
-  return Fails("lock_folder", folder) ? g_plan.code : g_real.lock_folder(folder, out);
+  if (Fails("lock_folder", folder)) return g_plan.code;
+  return g_no_locks ? dos::kInvalidFunction : g_real.lock_folder(folder, out);
 }
 int CopyMode(const std::string& from, host::HostHandle to, bool* owner_kept) {
   return Fails("copy_mode", from) ? g_plan.code : g_real.copy_mode(from, to, owner_kept);
+}
+int CopyAttributes(const std::string& from, host::HostHandle to, std::string* not_copied) {
+  return Fails("copy_attributes", from) ? g_plan.code
+                                        : g_real.copy_attributes(from, to, not_copied);
 }
 int SyncFolder(const std::string& folder) {
   return Fails("sync_folder", folder) ? g_plan.code : g_real.sync_folder(folder);
@@ -228,11 +296,24 @@ long Number(const char* name) {
   if (const char* log = std::getenv("LOOK_CAT_FAULT_LOG"); log != nullptr && *log != '\0') {
     g_plan.log = std::fopen(log, "w");
   }
-  if (const char* kind = std::getenv("LOOK_CAT_FAULT_HOLD"); kind != nullptr && *kind != '\0') {
-    g_hold_kind = kind;
-    if (const long at = Number("LOOK_CAT_FAULT_HOLD_AT"); at > 0) g_hold_at = at;
-    if (const char* gate = std::getenv("LOOK_CAT_FAULT_GATE"); gate != nullptr) g_gate = gate;
+  // Nothing is allocated here unless a hold is asked for: allocations are counted from the
+  // first one.
+  const char* gate = std::getenv("LOOK_CAT_FAULT_GATE");
+  const char* const kHoldNames[2][2] = {{"LOOK_CAT_FAULT_HOLD", "LOOK_CAT_FAULT_HOLD_AT"},
+                                        {"LOOK_CAT_FAULT_HOLD2", "LOOK_CAT_FAULT_HOLD2_AT"}};
+  for (int i = 0; i < 2; ++i) {
+    const char* kind = std::getenv(kHoldNames[i][0]);
+    if (kind == nullptr || *kind == '\0') continue;
+    g_holds[i].kind = kind;
+    if (const long at = Number(kHoldNames[i][1]); at > 0) g_holds[i].at = at;
+    if (gate != nullptr) g_holds[i].gate = std::string(gate) + (i == 0 ? "" : "-2");
   }
+  if (const char* kind = std::getenv("LOOK_CAT_FAULT_KILL"); kind != nullptr && *kind != '\0') {
+    g_kill_kind = kind;
+    if (const long at = Number("LOOK_CAT_FAULT_KILL_AT"); at > 0) g_kill_at = at;
+  }
+  g_ids_by_name = Number("LOOK_CAT_FAULT_IDS_BY_NAME") != 0;
+  g_no_locks = Number("LOOK_CAT_FAULT_NO_LOCKS") != 0;
   host::HostCalls& host = host::Host();
   g_real = host;
   host.stat = Stat;
@@ -252,6 +333,7 @@ long Number(const char* name) {
   host.stat_open = StatOpen;
   host.lock_folder = LockFolder;
   host.copy_mode = CopyMode;
+  host.copy_attributes = CopyAttributes;
   host.sync_folder = SyncFolder;
   host.drive_root = DriveRoot;
   host.current_dir_host = CurrentDirHost;

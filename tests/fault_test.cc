@@ -99,6 +99,7 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
       {"stat_open", {{EACCES, EINVAL}}},
       {"lock_folder", {{EMFILE, EACCES, EWOULDBLOCK, ENOMEM}}},
       {"copy_mode", {{ENOENT, EPERM, EROFS, EIO}, host::Direction::kWrite}},
+      {"copy_attributes", {{ENOENT, EACCES, ENOSPC, EIO}, host::Direction::kWrite}},
       {"sync_folder", {{EMFILE, EACCES, EIO}, host::Direction::kWrite}},
       {"drive_root", {{ENOTDIR}}},  // a drive the host does not have
       {"current_dir_host",

@@ -186,6 +186,26 @@ TEST_F(SaveInCompany, CaseTwinIsNeverTouched) {
   EXPECT_FALSE(Exists("Look_Cat.tmp"));
 }
 
+// The run's own report named like its configuration, erased (no catalog block), then a
+// failing section: the save knows the erase for this run's own, on every host (Windows
+// tells a file's number only through an open entry), and puts the configuration back.
+TEST_F(SaveInCompany, TheConfigurationThatTheRunsOwnReportErasedIsPutBack) {
+  MakeDir("empty");
+  const std::string config =
+      "[common]\r\nscreen=0\r\nemptycat=0\r\nerase=1\r\ncountsec=2\r\n\r\n[DIR1]\r\n"
+      "Catalog=empty\r\nOutput=LC.INI\r\n\r\n[DIR2]\r\nCatalog=cat\r\nOutput=ro.txt\r\n";
+  Write("LC.INI", config);
+  const RunResult result = Run({"LC.INI"});
+  EXPECT_EQ(result.exit_code, 5) << result.err;
+  EXPECT_EQ(Read("LC.INI"), config);
+  EXPECT_FALSE(Exists("LC.BAK"));
+  EXPECT_FALSE(Exists("LC.TMP"));
+  EXPECT_TRUE(HasLine(result.err,
+                      "look_cat: warning: the configuration LC.INI was written back in normal "
+                      "form; this run's report had erased it"))
+      << result.err;
+}
+
 // A save cut short between its renames leaves no LC.INI: the next run says where the
 // configuration is, and ends as for a missing configuration.
 TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
@@ -198,12 +218,14 @@ TEST_F(SaveInCompany, InterruptedSaveIsNamedAtStartUp) {
   const Case cases[] = {
       {"backup and temporary file",
        {"LC.BAK", "LC.TMP"},
-       head + "LC.BAK (the previous configuration) and LC.TMP (the one a save was writing) are "
-              "there: a save was cut short; rename one of them to LC.INI"},
+       head + "LC.BAK (what LC.INI held when a save moved it aside, with any change made to it "
+              "since) and LC.TMP (what that save wrote: the normal form of what its run had "
+              "read, which may lack such a change) are there: a save was cut short; rename "
+              "LC.BAK to LC.INI"},
       {"backup alone",
        {"LC.BAK"},
-       head + "LC.BAK (the previous configuration) is there: a save was cut short; rename it "
-              "to LC.INI"},
+       head + "LC.BAK (what LC.INI held when a save moved it aside) is there: a save was cut "
+              "short; rename it to LC.INI"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -2,6 +2,8 @@
 // (AUX, PRN, COM1, LPT1.TXT ...) are the files they name, as on every other host, and the
 // save's lock holds for every spelling of one folder (another drive letter, another letter
 // case). Built on Windows only.
+#include <windows.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -84,6 +86,50 @@ INSTANTIATE_TEST_SUITE_P(
         // Win32 drops the trailing dot from any name; what is left is AUX.TXT.
         ReportCase{"trailingDot", "aux.txt.", "aux.txt"}, ReportCase{"conin", "conin$", "conin$"}),
     ByLabel());
+
+// A report whose name has a colon (Win32's device "COM1:", a stream
+// "r.txt:x") is refused as a name the host cannot hold: run-time error 3 with the host's
+// words on stderr, and nothing written anywhere; the configuration is saved as after any
+// run-time error.
+TEST_F(LookCatTest, AReportNamedWithAColonIsRefused) {
+  Write("cat/a.txt", "abc");
+  for (const char* output : {"com1:", "aux.txt:", "com1:x", "r.txt:x"}) {
+    SCOPED_TRACE(output);
+    fs::remove(Path("look_cat.bak"));
+    const std::string config =
+        Config({"screen=0"}, {"[DIR1]", "Catalog=cat", std::string("Output=") + output});
+    Write("look_cat.ini", config);
+    const RunResult result = Run({"look_cat.ini"});
+    EXPECT_EQ(result.exit_code, 3) << result.err;
+    EXPECT_TRUE(EndsWithRunError(result.out, 3)) << result.out;
+    EXPECT_TRUE(HasLineStarting(result.err,
+                                "look_cat: run-time error 3 (path not found) creating "
+                                "report file " +
+                                    std::string(output) + ": "))
+        << result.err;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"cat", "look_cat.bak", "look_cat.ini"}));
+    EXPECT_EQ(Read("look_cat.ini"), config);
+  }
+}
+
+// A run started in a folder spelled by its 8.3 short names (as cmd can give it) finds and
+// reads its configuration there.
+TEST_F(LookCatTest, ACurrentFolderGivenByItsShortNamesFindsItsConfiguration) {
+  MakeDir("a long folder name");
+  Write("a long folder name/cat/a.txt", "abc");
+  const std::string config = Config({"screen=0"}, {"[DIR1]", "Catalog=cat", "Output=r.txt"});
+  Write("a long folder name/look_cat.ini", config);
+  wchar_t short_form[MAX_PATH];
+  ASSERT_GT(::GetShortPathNameW(Path("a long folder name").c_str(), short_form, MAX_PATH), 0u);
+  if (std::wstring_view(short_form).ends_with(L"a long folder name")) {
+    GTEST_SKIP() << "the volume keeps no 8.3 names";
+  }
+  const RunResult result = e2e::Run(LOOK_CAT_BINARY, fs::path(short_form), {"look_cat.ini"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(kBanner) + "Config file:  look_cat.INI\r\n");
+  EXPECT_EQ(result.err, "");
+  ExpectReport("a long folder name/r.txt", kReport);
+}
 
 struct ConfigCase {
   const char* label;
