@@ -314,30 +314,45 @@ long Number(const char* name) {
   }
   g_ids_by_name = Number("LOOK_CAT_FAULT_IDS_BY_NAME") != 0;
   g_no_locks = Number("LOOK_CAT_FAULT_NO_LOCKS") != 0;
-  host::HostCalls& host = host::Host();
-  g_real = host;
-  host.stat = Stat;
-  host.list_names = ListNames;
-  host.stat_at = StatAt;
-  host.open = Open;
-  host.read = Read;
-  host.write = Write;
-  host.seek = Seek;
-  host.file_size = FileSize;
-  host.truncate = Truncate;
-  host.sync = Sync;
-  host.close = Close;
-  host.remove = Remove;
-  host.rename = Rename;
-  host.stat_entry = StatEntry;
-  host.stat_open = StatOpen;
-  host.lock_folder = LockFolder;
-  host.copy_mode = CopyMode;
-  host.copy_attributes = CopyAttributes;
-  host.sync_folder = SyncFolder;
-  host.drive_root = DriveRoot;
-  host.current_dir_host = CurrentDirHost;
-  host.exit_process = ExitProcess;
+  g_real = host::Host();
+  // Every host call by name, so that a call added to the table is not silently left to the
+  // backend: g++ (-Wextra) refuses a table that leaves one out. The calls a service checks
+  // are logged and may fail; the others (threads, the console and the standard error, the
+  // program's own facts, a pause) are the backend's.
+  host::Host() = host::HostCalls{
+      .stat = Stat,
+      .list_names = ListNames,
+      .stat_at = StatAt,
+      .start_thread = g_real.start_thread,
+      .processors = g_real.processors,
+      .open = Open,
+      .read = Read,
+      .write = Write,
+      .seek = Seek,
+      .file_size = FileSize,
+      .truncate = Truncate,
+      .sync = Sync,
+      .close = Close,
+      .remove = Remove,
+      .rename = Rename,
+      .stat_entry = StatEntry,
+      .stat_open = StatOpen,
+      .lock_folder = LockFolder,
+      .copy_mode = CopyMode,
+      .copy_attributes = CopyAttributes,
+      .sync_folder = SyncFolder,
+      .pause = g_real.pause,
+      .drive_root = DriveRoot,
+      .current_dir_host = CurrentDirHost,
+      .dos_drive = g_real.dos_drive,
+      .program_path_host = g_real.program_path_host,
+      .command_tail = g_real.command_tail,
+      .today = g_real.today,
+      .std_handle = g_real.std_handle,
+      .diagnostic = g_real.diagnostic,
+      .error_text = g_real.error_text,
+      .exit_process = ExitProcess,
+  };
   return true;
 }();
 

@@ -117,7 +117,12 @@ const std::vector<int>& PlausibleCodes(const std::string& kind) {
   }();
   static const std::vector<int> kNone;
   const auto it = kCodes.find(kind);
-  return it == kCodes.end() ? kNone : it->second;
+  if (it == kCodes.end()) {
+    ADD_FAILURE() << "the fault shim logs host calls of kind \"" << kind
+                  << "\", which has no plausible failures here: give it its host errors";
+    return kNone;
+  }
+  return it->second;
 }
 
 bool IsCurrentFolderCall(const Call& call) { return call.kind == "current_dir_host"; }
