@@ -55,6 +55,15 @@ int PendingBytes(int fd) {
   return bytes;
 }
 
+// The words put before the program's path: the emulator that runs a cross build's
+// programs, as the host's binfmt_misc handler would; none in a native build.
+const std::vector<std::string>& EmulatorPrefix() {
+  static const std::vector<std::string> words{
+#include "emulator_prefix.inc"
+  };
+  return words;
+}
+
 // The test's environment with `extra` put in.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
@@ -108,7 +117,8 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   if (mode == StdoutMode::kCapture || mode == StdoutMode::kBrokenPipe) {
     if (pipe2(out_pipe, O_CLOEXEC) < 0) Die("pipe");
   }
-  std::vector<std::string> argv_text{binary.string()};
+  std::vector<std::string> argv_text = EmulatorPrefix();
+  argv_text.push_back(binary.string());
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(argv_text.size() + 1);
@@ -300,6 +310,8 @@ void MakeSocket(const std::filesystem::path& path) {
   }
   close(fd);  // the entry stays, with nobody behind it
 }
+
+bool RunsUnderEmulator() { return !EmulatorPrefix().empty(); }
 
 bool HostHasFifos() { return true; }
 

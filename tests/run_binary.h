@@ -101,6 +101,10 @@ std::string ReadFifo(long reader);
 // Makes a socket at `path` that nobody listens on (on a host with FIFOs).
 void MakeSocket(const std::filesystem::path& path);
 
+// Whether look_cat runs under an emulator here (qemu-user, for a cross build), whose own
+// memory and timing a case then measures along with look_cat's.
+bool RunsUnderEmulator();
+
 // What differs between hosts. Whether MakeFifo works here; the path (in the tool's terms) of
 // a device whose every write fails with "no space", empty when the host has none; and a
 // host path as the tool shows it, drive and backslashes.

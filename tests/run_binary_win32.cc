@@ -331,6 +331,8 @@ void MakeSocket(const std::filesystem::path& path) {
   std::abort();
 }
 
+bool RunsUnderEmulator() { return false; }
+
 bool HostHasFifos() { return false; }
 
 int HoldFolderLock(const std::filesystem::path&) { return -1; }
