@@ -117,8 +117,8 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   if (mode == StdoutMode::kCapture || mode == StdoutMode::kBrokenPipe) {
     if (pipe2(out_pipe, O_CLOEXEC) < 0) Die("pipe");
   }
-  std::vector<std::string> argv_text = EmulatorPrefix();
-  argv_text.push_back(binary.string());
+  std::vector<std::string> argv_text =
+      setup.host_program ? std::vector<std::string>{binary.string()} : CommandWords(binary);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(argv_text.size() + 1);
@@ -309,6 +309,12 @@ void MakeSocket(const std::filesystem::path& path) {
     Die("socket");
   }
   close(fd);  // the entry stays, with nobody behind it
+}
+
+std::vector<std::string> CommandWords(const std::filesystem::path& binary) {
+  std::vector<std::string> words = EmulatorPrefix();
+  words.push_back(binary.string());
+  return words;
 }
 
 bool RunsUnderEmulator() { return !EmulatorPrefix().empty(); }

@@ -57,9 +57,12 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
 // What else a child gets, for the fault and memory cases (POSIX runner only): variables
 // added to its environment ("NAME=value", replacing one of the same name), and a limit of
 // its address space in bytes (0: none), set between fork and exec.
+// `host_program`: the binary is one of the host's own (a shell), started as it is, not
+// through CommandWords.
 struct ChildSetup {
   std::vector<std::string> env;
   std::uint64_t address_space = 0;
+  bool host_program = false;
 };
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
             const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
@@ -100,6 +103,11 @@ long OpenFifoReader(const std::filesystem::path& path);
 std::string ReadFifo(long reader);
 // Makes a socket at `path` that nobody listens on (on a host with FIFOs).
 void MakeSocket(const std::filesystem::path& path);
+
+// The words that start `binary` here: the emulator's first where there is one (see
+// RunsUnderEmulator), then the binary's path. Start uses them; a shell script that starts
+// look_cat itself needs them too.
+std::vector<std::string> CommandWords(const std::filesystem::path& binary);
 
 // Whether look_cat runs under an emulator here (qemu-user, for a cross build), whose own
 // memory and timing a case then measures along with look_cat's.

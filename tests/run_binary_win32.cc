@@ -331,6 +331,10 @@ void MakeSocket(const std::filesystem::path& path) {
   std::abort();
 }
 
+std::vector<std::string> CommandWords(const std::filesystem::path& binary) {
+  return {binary.string()};
+}
+
 bool RunsUnderEmulator() { return false; }
 
 bool HostHasFifos() { return false; }
