@@ -278,6 +278,14 @@ void ReleaseFolderLock(int lock) {
   if (lock >= 0) ::close(lock);
 }
 
+bool SetModifiedTime(const std::filesystem::path& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                    {static_cast<time_t>(seconds), 0}};
+  struct stat st {};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && ::stat(path.c_str(), &st) == 0 &&
+         static_cast<std::int64_t>(st.st_mtim.tv_sec) == seconds;
+}
+
 void MakeFifo(const std::filesystem::path& path) {
   if (mkfifo(path.c_str(), 0644) < 0) Die("mkfifo");
 }

@@ -91,6 +91,10 @@ void Interrupt(const Child& child);
 // still gives its result). Returns false on timeout.
 bool WaitUntilEnded(const Child& child);
 
+// Sets the modification time of the file at `path` to `seconds` after 1970-01-01 00:00
+// UTC; true when the host kept that time (a host of 32-bit times refuses one past 2038).
+bool SetModifiedTime(const std::filesystem::path& path, std::int64_t seconds);
+
 // Makes a FIFO at `path`.
 void MakeFifo(const std::filesystem::path& path);
 // Holds the lock that saves in `folder` take, as a run of the tool would, until
