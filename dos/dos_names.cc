@@ -281,7 +281,9 @@ class TakenNames {
   static std::uint64_t Hash(const DosName& name) { return HashOfName(name); }
 
   // Asks for the first slot of a name with this hash to be brought near, ahead of time.
-  void Prefetch(std::uint64_t hash) const { dos::Prefetch(&slots_[SlotOf(hash, slots_.size() - 1)]); }
+  void Prefetch(std::uint64_t hash) const {
+    dos::Prefetch(&slots_[SlotOf(hash, slots_.size() - 1)]);
+  }
 
   // The slot of `name`: either the one holding it or the empty one it would go in.
   std::size_t Find(const DosName& name) const { return Find(name, Hash(name)); }

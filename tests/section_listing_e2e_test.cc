@@ -273,11 +273,12 @@ TEST_F(ListingTest, ACatalogInCapitalsFromTheRootIsFound) {
       RunConfig(Config({"screen=0"}, {"[DIR1]", "Catalog=" + catalog, "Output=r.txt"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  ExpectReport("r.txt", "{DATE}" +
-                            Lines({">Catalog of " + catalog + "\\:",
-                                   "        A.TXT  ----------      120 byte",
-                                   "    NOTES.DOC  ----------        0 byte", ""}) +
-                            kFooterText);
+  ExpectReport(
+      "r.txt",
+      "{DATE}" +
+          Lines({">Catalog of " + catalog + "\\:", "        A.TXT  ----------      120 byte",
+                 "    NOTES.DOC  ----------        0 byte", ""}) +
+          kFooterText);
 }
 
 // A file dated after 2038, past what a 32-bit time holds, is listed like any other, and its
@@ -291,10 +292,11 @@ TEST_F(ListingTest, AFileDatedAfter2038IsListedWithItsFolder) {
       RunConfig(Config({"screen=0"}, {"[DIR1]", "Catalog=dated", "Output=r.txt"}));
   EXPECT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  ExpectReport("r.txt", "{DATE}" +
-                            Lines({">Catalog of dated\\:", "   FUTURE.TXT  ----------        4 byte",
-                                   "      OLD.TXT  ----------        2 byte", ""}) +
-                            kFooterText);
+  ExpectReport("r.txt",
+               "{DATE}" +
+                   Lines({">Catalog of dated\\:", "   FUTURE.TXT  ----------        4 byte",
+                          "      OLD.TXT  ----------        2 byte", ""}) +
+                   kFooterText);
 }
 
 // ---- An empty Output is the standard output ---------------------------------------------
