@@ -3,8 +3,9 @@
 # architectures CI tests, each of which sets CMAKE_SYSTEM_PROCESSOR, LOOK_CAT_TRIPLET,
 # LOOK_CAT_LOADER (the C library's dynamic loader) and LOOK_CAT_QEMU first.
 #
-# The programs name the cross C library's own loader and libraries (/usr/TRIPLET/lib),
-# so qemu is given "/" as the target's root (-L /), as a host of that architecture has it.
+# The programs name the cross C library's own loader and libraries (/usr/TRIPLET/lib):
+# they are for the tests on this build machine, never packed. So qemu is given "/" as the
+# target's root (-L /), as a host of that architecture has it.
 # With -L /usr/TRIPLET (or QEMU_LD_PREFIX) qemu looks every absolute path up under that
 # folder first, and the program would see /usr/TRIPLET in place of the root folder "/"
 # (a catalog C:\SRV that differs from /srv in letter case is then not found). Without -L,
