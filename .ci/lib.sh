@@ -8,7 +8,7 @@
 ci_apt_update() {
   [[ ${LOOK_CAT_APT_UPDATED:-} == 1 ]] && return 0
   echo "== apt-get update"
-  ci_as_root apt-get update -q
+  ci_apt_get update -q
   export LOOK_CAT_APT_UPDATED=1
 }
 
@@ -28,8 +28,28 @@ ci_install() {
   ((${#missing[@]})) || return 0
   ci_apt_update
   echo "== installing ${missing[*]}"
-  ci_as_root env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+  ci_apt_get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# ci_apt_get ARGUMENTS...: apt-get, as root, waiting while another apt or dpkg on the machine
+# holds its locks (dpkg's for up to 10 minutes; the package lists' lock, which that setting
+# does not cover, tried again every 10 s for as long).
+ci_apt_get() {
+  local try err status
+  err=$(mktemp)
+  for ((try = 1; try <= 60; try++)); do
+    status=0
+    ci_as_root env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$err" || status=$?
+    cat "$err" >&2
+    if ((status == 0)) || ! grep -qiE 'could not (get|open) lock|unable to lock' "$err"; then
+      break
+    fi
+    echo "== apt-get: a lock is held by another apt or dpkg; trying again in 10 s" >&2
+    sleep 10
+  done
+  rm -f "$err"
+  return "$status"
 }
 
 # ci_find_newest_clang: sets CI_NEWEST_CLANG to the newest clang-NN package that the

@@ -239,7 +239,7 @@ int SlowCountedStat(const host::HostNames& names, std::size_t i, host::HostStat*
 // work. Then a Ctrl-C ends the run with 255, and memory that ran out starting a thread
 // with run-time error 203, decided by the calling thread.
 TEST_F(StatEntriesTest, CtrlCAndMemoryEndTheRunOnlyAfterTheThreads) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  testing::UseFreshProcessForDeathTests();
   const host::HostNames names = MadeUpNames(50000);
   const std::vector<std::uint32_t> which = All(names.size());
   auto run = [&](bool ctrl_c) {

@@ -15,6 +15,7 @@ namespace dos {
 namespace {
 
 using naming::HashOf;
+using naming::SlotOf;
 using naming::SortByHostName;
 using naming::TakenNames;
 
@@ -179,7 +180,7 @@ class NextNumbers {
 
   std::size_t Find(const Key& key) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = HashOf(key.bytes.data(), key.bytes.size()) & mask;;
+    for (std::size_t slot = SlotOf(HashOf(key.bytes.data(), key.bytes.size()), mask);;
          slot = (slot + 1) & mask) {
       if (!slots_[slot].used || slots_[slot].key == key) return slot;
     }

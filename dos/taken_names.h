@@ -46,6 +46,12 @@ inline std::uint64_t HashOfName(const DosName& name) {
   return Mix(h ^ last) + 8;
 }
 
+// The slot a hash starts at in a table of mask + 1 slots (the low bits, on a 32-bit host
+// too).
+inline std::size_t SlotOf(std::uint64_t hash, std::size_t mask) {
+  return static_cast<std::size_t>(hash) & mask;
+}
+
 inline std::size_t TableSize(std::size_t count) {
   std::size_t size = 16;
   while (size < 2 * count) size *= 2;
@@ -77,14 +83,16 @@ class TakenNames {
   static std::uint64_t Hash(const DosName& name) { return HashOfName(name); }
 
   // Asks for the first slot of a name with this hash to be brought near, ahead of time.
-  void Prefetch(std::uint64_t hash) const { dos::Prefetch(&slots_[hash & (slots_.size() - 1)]); }
+  void Prefetch(std::uint64_t hash) const {
+    dos::Prefetch(&slots_[SlotOf(hash, slots_.size() - 1)]);
+  }
 
   // The slot of `name`: either the one holding it or the empty one it would go in.
   std::size_t Find(const DosName& name) const { return Find(name, Hash(name)); }
   std::size_t Find(const DosName& name, std::uint64_t hash) const {
     const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 40) & tag_mask_;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    for (std::size_t slot = SlotOf(hash, mask);; slot = (slot + 1) & mask) {
       const std::uint32_t value = slots_[slot];
       if (value == kEmpty) return slot;
       if (TagOf(value) == tag && SameName(names_[value & position_mask_], name)) return slot;

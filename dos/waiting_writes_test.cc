@@ -15,6 +15,7 @@
 
 #include "dos/dos.h"
 #include "testing/memory_host.h"
+#include "testing/test_support.h"
 
 namespace dos {
 namespace {
@@ -220,7 +221,7 @@ TEST_F(WaitingWritesTest, EndAsTheBufferedWritesOnAFullDisk) {
 // Ctrl-C ends the run at the next statement: the waiting buffers are written first, as the
 // plain lines wrote them at theirs; on a full disk the failure that came first ends it.
 TEST_F(WaitingWritesTest, EndAsTheBufferedWritesOnCtrlC) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");  // each run in a fresh process
+  testing::UseFreshProcessForDeathTests();  // each run in a fresh process
   const std::size_t size = ReportSize();
   for (const int ctrl_c_after : {40, kLines / 2, kLines - 1}) {
     for (const std::size_t room : {size + 1, size / 2, std::size_t{1000}}) {

@@ -41,6 +41,19 @@ inline int ListEntries(const std::string& path, std::vector<host::HostDirEntry>*
   return code;
 }
 
+// For a death test whose statement needs a process of its own: GoogleTest's "threadsafe"
+// style, which starts the test program again for it. A cross build whose programs run under
+// an emulator that the host's exec does not know (qemu-user without binfmt_misc) cannot
+// start itself again; there the child is forked without exec ("fast"), as fresh for these
+// tests, which start no thread before their death statements.
+inline void UseFreshProcessForDeathTests() {
+#ifdef LOOK_CAT_TESTS_UNDER_EMULATOR
+  GTEST_FLAG_SET(death_test_style, "fast");
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
+}
+
 inline void MakeReadOnly(const std::filesystem::path& path) {
   std::filesystem::permissions(path,
                                std::filesystem::perms::owner_write |

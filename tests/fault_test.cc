@@ -415,6 +415,10 @@ TEST_P(MemoryLimit, EveryLimitEndsIn203OrACorrectRun) {
 #ifdef LOOK_CAT_UNDER_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves more address space than any limit allows";
 #else
+  if (e2e::RunsUnderEmulator()) {
+    GTEST_SKIP() << "under qemu-user an address-space limit that the test sets never reaches "
+                    "the host (a run is correct under one of 4 KiB): no limit reaches look_cat";
+  }
   const Fixture& fixture = GetParam();
   const fs::path root = ScratchRoot();
   RemoveFolder(root);

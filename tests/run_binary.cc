@@ -70,6 +70,15 @@ int PendingBytes(int fd) {
   return bytes;
 }
 
+// The words put before the program's path: the emulator that runs a cross build's
+// programs, as the host's binfmt_misc handler would; none in a native build.
+const std::vector<std::string>& EmulatorPrefix() {
+  static const std::vector<std::string> words{
+#include "emulator_prefix.inc"
+  };
+  return words;
+}
+
 // The test's environment with `extra` put in.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
@@ -123,7 +132,8 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   if (mode == StdoutMode::kCapture || mode == StdoutMode::kBrokenPipe) {
     if (pipe2(out_pipe, O_CLOEXEC) < 0) Die("pipe");
   }
-  std::vector<std::string> argv_text{binary.string()};
+  std::vector<std::string> argv_text =
+      setup.host_program ? std::vector<std::string>{binary.string()} : CommandWords(binary);
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   argv.reserve(argv_text.size() + 1);
@@ -284,6 +294,14 @@ void ReleaseFolderLock(int lock) {
   if (lock >= 0) ::close(lock);
 }
 
+bool SetModifiedTime(const std::filesystem::path& path, std::int64_t seconds) {
+  const struct timespec times[2] = {{static_cast<time_t>(seconds), 0},
+                                    {static_cast<time_t>(seconds), 0}};
+  struct stat st {};
+  return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 && ::stat(path.c_str(), &st) == 0 &&
+         static_cast<std::int64_t>(st.st_mtim.tv_sec) == seconds;
+}
+
 void MakeFifo(const std::filesystem::path& path) {
   if (mkfifo(path.c_str(), 0644) < 0) Die("mkfifo");
 }
@@ -316,6 +334,14 @@ void MakeSocket(const std::filesystem::path& path) {
   }
   close(fd);  // the entry stays, with nobody behind it
 }
+
+std::vector<std::string> CommandWords(const std::filesystem::path& binary) {
+  std::vector<std::string> words = EmulatorPrefix();
+  words.push_back(binary.string());
+  return words;
+}
+
+bool RunsUnderEmulator() { return !EmulatorPrefix().empty(); }
 
 bool HostHasFifos() { return true; }
 

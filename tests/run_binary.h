@@ -57,10 +57,13 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
 // What else a child gets, for the fault and memory cases (POSIX runner only): variables
 // added to its environment ("NAME=value", replacing one of the same name), and a limit of
 // its address space in bytes (0: none), set between fork and exec.
+// `host_program`: the binary is one of the host's own (a shell), started as it is, not
+// through CommandWords.
 struct ChildSetup {
   std::vector<std::string> env;
   std::uint64_t address_space = 0;
   bool one_processor = false;  // bound to one processor, as `taskset -c N` binds it
+  bool host_program = false;
 };
 Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
             const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
@@ -89,6 +92,10 @@ void Interrupt(const Child& child);
 // still gives its result). Returns false on timeout.
 bool WaitUntilEnded(const Child& child);
 
+// Sets the modification time of the file at `path` to `seconds` after 1970-01-01 00:00
+// UTC; true when the host kept that time (a host of 32-bit times refuses one past 2038).
+bool SetModifiedTime(const std::filesystem::path& path, std::int64_t seconds);
+
 // Makes a FIFO at `path`.
 void MakeFifo(const std::filesystem::path& path);
 // Holds the lock that saves in `folder` take, as a run of the tool would, until
@@ -101,6 +108,15 @@ long OpenFifoReader(const std::filesystem::path& path);
 std::string ReadFifo(long reader);
 // Makes a socket at `path` that nobody listens on (on a host with FIFOs).
 void MakeSocket(const std::filesystem::path& path);
+
+// The words that start `binary` here: the emulator's first where there is one (see
+// RunsUnderEmulator), then the binary's path. Start uses them; a shell script that starts
+// look_cat itself needs them too.
+std::vector<std::string> CommandWords(const std::filesystem::path& binary);
+
+// Whether look_cat runs under an emulator here (qemu-user, for a cross build), whose own
+// memory and timing a case then measures along with look_cat's.
+bool RunsUnderEmulator();
 
 // What differs between hosts. Whether MakeFifo works here; the path (in the tool's terms) of
 // a device whose every write fails with "no space", empty when the host has none; and a

@@ -314,6 +314,18 @@ bool WaitUntilEnded(const Child& child) {
   return ::WaitForSingleObject(Processes()[child.pid], 10000) == WAIT_OBJECT_0;
 }
 
+bool SetModifiedTime(const std::filesystem::path& path, std::int64_t seconds) {
+  // FILETIME counts 100 ns from 1601-01-01.
+  const std::uint64_t ticks = static_cast<std::uint64_t>(seconds + 11644473600) * 10000000u;
+  const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool set = ::SetFileTime(file, nullptr, nullptr, &time) != 0;
+  ::CloseHandle(file);
+  return set;
+}
+
 void MakeFifo(const std::filesystem::path& path) {
   std::fprintf(stderr, "no FIFO on this host: %s\n", path.string().c_str());
   std::abort();
@@ -330,6 +342,12 @@ void MakeSocket(const std::filesystem::path& path) {
   std::fprintf(stderr, "no socket files on this host: %s\n", path.string().c_str());
   std::abort();
 }
+
+std::vector<std::string> CommandWords(const std::filesystem::path& binary) {
+  return {binary.string()};
+}
+
+bool RunsUnderEmulator() { return false; }
 
 bool HostHasFifos() { return false; }
 

@@ -296,9 +296,13 @@ TEST_F(LookCatTest, RemovedCurrentFolderEndsTheRunWithPathNotFound) {
   for (const auto& entry : std::filesystem::directory_iterator("/")) {
     before.push_back(entry.path().filename().string());
   }
-  const std::string script = "mkdir gone && cd gone && rmdir ../gone && exec '" +
-                             std::string(LOOK_CAT_BINARY) + "' ../x.ini";
-  const RunResult result = e2e::Run("/bin/sh", dir_, {"-c", script});
+  std::string script = "mkdir gone && cd gone && rmdir ../gone && exec";
+  for (const std::string& word : e2e::CommandWords(LOOK_CAT_BINARY)) script += " '" + word + "'";
+  script += " ../x.ini";
+  e2e::ChildSetup shell;
+  shell.host_program = true;
+  e2e::Child child = e2e::Start("/bin/sh", dir_, {"-c", script}, StdoutMode::kCapture, shell);
+  const RunResult result = e2e::Finish(child);
   EXPECT_EQ(result.exit_code, 3) << result.err;
   std::string out;
   EXPECT_TRUE(EndsWithRunError(result.out, 3, &out));

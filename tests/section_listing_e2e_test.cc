@@ -264,6 +264,41 @@ TEST_F(ListingTest, EntriesShowDosNamesFullSizesAndHiddenFiles) {
   ExpectReport("all.txt", expected);
 }
 
+// A catalog written in capitals, from the drive down (C:\TMP\... for /tmp/...), is found
+// by the lookup's letter case rule in every folder on the way, the root's too.
+TEST_F(ListingTest, ACatalogInCapitalsFromTheRootIsFound) {
+  std::string catalog = DosPathOf(Path("files"));
+  for (char& c : catalog) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  const RunResult result =
+      RunConfig(Config({"screen=0"}, {"[DIR1]", "Catalog=" + catalog, "Output=r.txt"}));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ExpectReport(
+      "r.txt",
+      "{DATE}" +
+          Lines({">Catalog of " + catalog + "\\:", "        A.TXT  ----------      120 byte",
+                 "    NOTES.DOC  ----------        0 byte", ""}) +
+          kFooterText);
+}
+
+// A file dated after 2038, past what a 32-bit time holds, is listed like any other, and its
+// folder with it: on a 32-bit host too.
+TEST_F(ListingTest, AFileDatedAfter2038IsListedWithItsFolder) {
+  Write("dated/old.txt", "12");
+  Write("dated/future.txt", "1234");
+  ASSERT_TRUE(e2e::SetModifiedTime(Path("dated/future.txt"), 2208988800))  // 2040-01-01
+      << "the host keeps no time past 2038";
+  const RunResult result =
+      RunConfig(Config({"screen=0"}, {"[DIR1]", "Catalog=dated", "Output=r.txt"}));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  ExpectReport("r.txt",
+               "{DATE}" +
+                   Lines({">Catalog of dated\\:", "   FUTURE.TXT  ----------        4 byte",
+                          "      OLD.TXT  ----------        2 byte", ""}) +
+                   kFooterText);
+}
+
 // ---- An empty Output is the standard output ---------------------------------------------
 
 TEST_F(ListingTest, EmptyOutputWritesTheReportToTheConsole) {
