@@ -110,23 +110,4 @@ void Warn(std::string_view text) { Line(internal::kWarningWord, text); }
 
 void VersionLine(std::string_view text) { internal::WriteDiagnostic(text); }
 
-std::string HostPathOf(std::string_view dos_path) {
-  ResolvedPath resolved;
-  if (ResolvePath(dos_path, &resolved) != 0 || resolved.host_path.empty()) {
-    return std::string(dos_path);
-  }
-  std::string path = resolved.host_path;
-  std::string name;
-  if (resolved.exists && HostNameOf(dos_path, &name) == 0) {
-    path = host::JoinHostPath(resolved.host_dir, name);
-  }
-  return ShownHostPath(path);
-}
-
-std::string HostCurrentDir() {
-  std::string dir;
-  if (host::Host().current_dir_host(&dir) != 0) dir.clear();
-  return dir;
-}
-
 }  // namespace dos

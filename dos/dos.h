@@ -34,6 +34,13 @@ std::string_view ErrorText(int code);
 // store's line-list limits). `text` must outlive the run: a literal. A few codes at most.
 void RegisterErrorText(int code, std::string_view text);
 
+// The last failure of a service in words: what it did, to which name, and why
+// ("renaming SITE.TMP: access denied (Permission denied)").
+std::string LastFailureText();
+// The same words for a code that a service returned without leaving it pending (a
+// search), with the host's own words where the host made the failure.
+std::string FailureTextOf(int code, std::string_view verb, std::string_view name);
+
 // ---- Pending I/O error code ----------------------------------------------------------
 //
 // One code for the whole process. Every failing file or console operation leaves its code
@@ -225,6 +232,10 @@ void AssignFile(TextFile& file, std::string_view name);
 // name is the standard output). An open file is closed first. Fails with 5 for a read-only
 // file or a directory, 3 for a missing directory.
 void RewriteFile(TextFile& file);
+// Function 5Bh: creates the named file new, for writing, under the name as written; any
+// entry of that name (in any letter case, a link included) gives 5. Nothing is ever
+// created or written through a link.
+void CreateNewFile(TextFile& file);
 // Function 3Dh: opens the named file for reading (an empty name is the standard input).
 void ResetFile(TextFile& file);
 // ResetFile of a file that FindFile found (`found`): its entry is opened, and its name is

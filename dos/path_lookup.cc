@@ -303,21 +303,6 @@ int ResolveDirectory(std::string_view dos_path, std::string* host_dir) {
 
 // Where the host answers for any spelling of a name (it ignores letter case itself), the
 // lookup gives the name as written; the folder's listing has the spelling it keeps.
-int HostNameOf(std::string_view path, std::string* name) {
-  ResolvedPath resolved;
-  if (const int code = ResolvePath(path, &resolved); code != 0) return code;
-  if (!resolved.exists || resolved.device != Device::kNone) return kFileNotFound;
-  const std::size_t slash = resolved.host_path.find_last_of("\\/");
-  const std::string found = resolved.host_path.substr(slash + 1);
-  // The names alone: no entry of the folder needs a stat for this.
-  OpenNames listed;
-  if (const int code = host::Host().list_names(resolved.host_dir, &listed.names); code != 0) {
-    return code;
-  }
-  const std::size_t index = ListedIndexOf(listed.names, found);
-  name->assign(index != listed.names.size() ? listed.names.name(index) : found);
-  return 0;
-}
 
 namespace {
 

@@ -68,4 +68,9 @@ struct ResolvedDirectory {
 // ResolveDirectory, handing on the folder's stat where the lookup took it.
 int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out);
 
+// While set, a lookup whose start (the current folder) the host cannot give fails with the
+// host's code, as any lookup that cannot tell does, instead of ending the run: a save
+// records every failure and is never cut off between its renames.
+void RecordLookupFailures(bool record);
+
 }  // namespace dos

@@ -74,11 +74,6 @@ void UnlockFolder(std::intptr_t lock);
 // `links_only`, anything but a link is left as it is (0).
 int RemoveEntry(std::string_view name, bool links_only = false);
 
-// Function 5Bh: creates the named file new, for writing, under the name as written; any
-// entry of that name (in any letter case, a link included) gives 5. Nothing is ever
-// created or written through a link.
-void CreateNewFile(TextFile& file);
-
 // Gives the open disk file the permissions of the file `from`: its extended attributes
 // (its ACL among them), its mode and group (its attributes on Windows). *owner_kept is
 // false when `from` belongs to another user or to a group this user cannot give, which the
@@ -86,11 +81,6 @@ void CreateNewFile(TextFile& file);
 // could not be given, or could not lose (empty when it carries what `from` does): it then
 // does not have the permissions of `from`, and its mode is left as it was made.
 int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept, std::string* not_kept);
-
-// While set, a lookup whose start (the current folder) the host cannot give fails with the
-// host's code, as any lookup that cannot tell does, instead of ending the run: a save
-// records every failure and is never cut off between its renames.
-void RecordLookupFailures(bool record);
 
 // Reads the rest of an input file to its end, beyond the Ctrl-Z where its text ended,
 // adding every byte to file.hash: true when the hash then holds the whole file. These
@@ -106,12 +96,5 @@ void Pause(unsigned milliseconds);
 
 // Forces the renames made in the folder of `name` onto the disk.
 int SyncFolderOf(std::string_view name);
-
-// The last failure of a service in words: what it did, to which name, and why
-// ("renaming SITE.TMP: access denied (Permission denied)").
-std::string LastFailureText();
-// The same words for a code that a service returned without leaving it pending (a
-// search), with the host's own words where the host made the failure.
-std::string FailureTextOf(int code, std::string_view verb, std::string_view name);
 
 }  // namespace dos

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dos/host_names.h"
+#include "dos/path_lookup.h"
 #include "dos/save_files.h"
 #include "inistore/ini_store_internal.h"
 
