@@ -133,14 +133,9 @@ void JoinParts(Stream& stream, host::HostNames* names, std::vector<std::uint8_t>
     const host::HostNames& from = part->names;
     for (std::size_t j = 0; j < from.size(); ++j) {
       const std::uint8_t attr = part->attrs[j];
-      host::HostEntryKind kind = from.kind[j];
-      if (kind == host::HostEntryKind::kUnknown) {
-        if (attr == kGoneEntry) continue;
-        kind = (attr & kAttrDirectory) != 0 ? host::HostEntryKind::kDirectory
-               : (attr & kAttrArchive) != 0 ? host::HostEntryKind::kRegular
-                                            : host::HostEntryKind::kOther;
-      }
-      names->add(from.name(j), kind);
+      // An entry that only its stat could tell was one, and is none: a link to nowhere.
+      if (from.kind[j] == host::HostEntryKind::kUnknown && attr == kGoneEntry) continue;
+      names->add(from.name(j), from.kind[j]);
       attrs->push_back(attr);
       sizes->push_back(part->sizes[j]);
     }

@@ -54,7 +54,8 @@ struct Examination {
 // examine the first parts of the folder as this one reads on. Returns 0 or the listing's
 // code (a failure to read the folder, or the first failing entry in order). A host that
 // gives the stats with the names leaves them in names->stat, and attrs and sizes empty.
-// Ends the run on Ctrl-C, once every thread has ended.
+// An entry whose kind the folder did not tell keeps its unknown kind: its attributes say
+// what it is. Ends the run on Ctrl-C, once every thread has ended.
 int ReadExamined(const std::string& path, Examination* examination, host::HostNames* names);
 
 // How many threads to stat `count` entries on: one for a small folder, never more than the
