@@ -182,6 +182,19 @@ void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path
   if (rule.mode == Mode::kInput && path.stat.is_regular) internal::TakeReadAhead(file);
 }
 
+// Copies `bytes` into the file's buffer; each buffer they fill is handed to `full`, which
+// empties it, or returns false to stop the copy.
+template <typename Full>
+void PutBytes(TextFile& file, std::string_view bytes, Full full) {
+  while (!bytes.empty()) {
+    const std::size_t take = std::min(file.buffer.size() - file.buffer_used, bytes.size());
+    std::copy_n(bytes.data(), take, file.buffer.data() + file.buffer_used);
+    file.buffer_used += take;
+    bytes.remove_prefix(take);
+    if (file.buffer_used == file.buffer.size() && !full()) return;
+  }
+}
+
 // One output statement; `check` is that of a checked line, null for any other.
 void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
   if (internal::WaitsFor(file)) {
@@ -201,30 +214,15 @@ void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
     internal::AfterHostCall(code, internal::kFnWrite, "writing to", file.name);
     return;
   }
-  while (!text.empty()) {
-    const std::size_t room = file.buffer.size() - file.buffer_used;
-    const std::size_t take = std::min(room, text.size());
-    std::copy_n(text.data(), take, file.buffer.data() + file.buffer_used);
-    file.buffer_used += take;
-    text.remove_prefix(take);
-    if (file.buffer_used == file.buffer.size() && !EmitFullBuffer(file, check)) return;
-  }
+  PutBytes(file, text, [&] { return EmitFullBuffer(file, check); });
 }
 
-// The bytes of one output statement of a checked line to a disk file whose buffers may
-// wait, while no other file's buffers wait: each buffer that they fill is kept waiting
-// (KeepWaiting, which writes the waiting ones when there is no room for more).
-inline void PutWaiting(TextFile& file, std::string_view bytes, const Check& check) {
-  std::size_t room = file.buffer.size() - file.buffer_used;
-  while (bytes.size() >= room) {
-    std::copy_n(bytes.data(), room, file.buffer.data() + file.buffer_used);
-    file.buffer_used = file.buffer.size();
-    bytes.remove_prefix(room);
-    internal::KeepWaiting(file, check);
-    room = file.buffer.size();
-  }
-  std::copy_n(bytes.data(), bytes.size(), file.buffer.data() + file.buffer_used);
-  file.buffer_used += bytes.size();
+// A checked line that may go into the file's buffer whole, its full buffers kept waiting:
+// a disk file whose buffers may wait, while no failure is pending and no other file's
+// buffers wait.
+bool LineMayWaitWhole(const TextFile& file) {
+  return file.kind == Kind::kDisk && file.mode == Mode::kOutput && file.may_wait &&
+         PendingIOCode() == 0 && internal::NoneWaitButFor(file);
 }
 
 void WriteLineStatement(TextFile& file, std::string_view text, const Check* check) {
@@ -293,17 +291,20 @@ void WriteLine(TextFile& file, std::string_view text) { WriteLineStatement(file,
 void WriteLineChecked(TextFile& file, std::string_view text, std::string_view what,
                       SourceLine where) {
   const Check check{what, where};
-  // A disk file whose buffers may wait, while no failure is pending and no other file's
-  // buffers wait: the two statements are their Ctrl-C checks and their copies into the
-  // buffer, each full buffer kept waiting, and the check after them finds nothing (a
-  // failed write of the waiting buffers ends the run in KeepWaiting, as the check of the
-  // line that filled the first of them).
-  if (file.kind == Kind::kDisk && file.mode == Mode::kOutput && file.may_wait &&
-      PendingIOCode() == 0 && internal::NoneWaitButFor(file)) {
+  // The two statements are then their Ctrl-C checks and their copies into the buffer, and
+  // the check after them finds nothing: a failed write of the waiting buffers ends the run
+  // in KeepWaiting, as the check of the line that filled the first of them. A report line
+  // so takes 161 instructions against 310 (callgrind; bench/README.md), about 12 % of a
+  // listing's user time.
+  if (LineMayWaitWhole(file)) {
+    const auto keep = [&] {
+      internal::KeepWaiting(file, check);
+      return true;
+    };
     internal::EnterServiceKeepingWaits();
-    PutWaiting(file, text, check);
+    PutBytes(file, text, keep);
     internal::EnterServiceKeepingWaits();
-    PutWaiting(file, "\r\n", check);
+    PutBytes(file, "\r\n", keep);
     return;
   }
   WriteLineStatement(file, text, &check);
