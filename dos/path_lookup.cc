@@ -321,4 +321,19 @@ bool SameFoundFile(const FoundFile& a, const FoundFile& b) {
   return SameEntry(a.device, a.file_id, b.device, b.file_id, a.host_path, b.host_path);
 }
 
+namespace internal {
+
+int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
+                      ResolvedPath* path) {
+  EnterService();
+  // A failure is the host's only when the host said so during the lookup.
+  ForgetHostError();
+  if (const int code = ResolvePath(name, path); code != 0) {
+    return RecordHostFailure(code, dos_function, verb, name);
+  }
+  return 0;
+}
+
+}  // namespace internal
+
 }  // namespace dos

@@ -73,4 +73,14 @@ int ResolveDirectory(std::string_view dos_path, ResolvedDirectory* out);
 // records every failure and is never cut off between its renames.
 void RecordLookupFailures(bool record);
 
+namespace internal {
+
+// EnterService, then resolves `name` for a service. Returns 0, or the lookup's code, which
+// is then recorded as the failure of `verb` on `name`, with the host's words when the host
+// made it.
+int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
+                      ResolvedPath* path);
+
+}  // namespace internal
+
 }  // namespace dos

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "dos/internal.h"
-#include "dos/path_lookup.h"
 #include "dos/save_files.h"
 #include "host/host.h"
 
@@ -55,17 +54,6 @@ int AfterHostCall(int code, int dos_function, std::string_view verb, std::string
   EnterService();
   if (code != 0) RecordHostFailure(code, dos_function, verb, name);
   return code;
-}
-
-int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
-                      ResolvedPath* path) {
-  EnterService();
-  // A failure is the host's only when the host said so during the lookup.
-  ForgetHostError();
-  if (const int code = ResolvePath(name, path); code != 0) {
-    return RecordHostFailure(code, dos_function, verb, name);
-  }
-  return 0;
 }
 
 void RecordFailure(int code, int dos_function, std::string_view verb, std::string_view name,

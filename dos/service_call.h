@@ -1,8 +1,7 @@
 // The one way through a DOS service, for the files of this folder only: the Ctrl-C check
-// that begins and follows every host call, the resolution of a name for a service, the
-// record of the last failure (its code is the pending I/O code), and the host's own words
-// for it. The buffers that checked lines leave waiting belong here too: every service
-// writes them before it asks the host anything.
+// that begins and follows every host call, the record of the last failure (its code is the
+// pending I/O code), and the host's own words for it. The buffers that checked lines leave
+// waiting belong here too: every service writes them before it asks the host anything.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +10,6 @@
 #include "dos/dos.h"
 #include "dos/source_line.h"
 #include "host/host.h"
-
-namespace dos {
-struct ResolvedPath;  // dos/path_lookup.h
-}  // namespace dos
 
 namespace dos::internal {
 
@@ -45,14 +40,6 @@ int AfterHostCall(int code);
 // AfterHostCall, then, for a `code` that is not 0, the failure recorded as RecordHostFailure
 // records it. Returns `code`.
 int AfterHostCall(int code, int dos_function, std::string_view verb, std::string_view name);
-
-// ---- Names -----------------------------------------------------------------------------
-
-// EnterService, then resolves `name` for a service. Returns 0, or the lookup's code, which
-// is then recorded as the failure of `verb` on `name`, with the host's words when the host
-// made it.
-int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
-                      ResolvedPath* path);
 
 // ---- The failure record ----------------------------------------------------------------
 
