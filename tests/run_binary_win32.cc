@@ -245,6 +245,19 @@ Child Start(const std::filesystem::path& binary, const std::filesystem::path& di
   return child;
 }
 
+// This runner gives a child nothing more (HostCanBindToOneProcessor is false, and the fault
+// and memory cases are POSIX only): a setup that asks for more is a case that should not
+// run here.
+Child Start(const std::filesystem::path& binary, const std::filesystem::path& dir,
+            const std::vector<std::string>& args, StdoutMode mode, const ChildSetup& setup,
+            StderrMode err_mode) {
+  if (!setup.env.empty() || setup.address_space != 0 || setup.one_processor) {
+    std::fprintf(stderr, "a child's environment, limit or processor is not set on this host\n");
+    std::abort();
+  }
+  return Start(binary, dir, args, mode, err_mode);
+}
+
 RunResult Finish(Child& child) {
   RunResult result;
   if (child.out_fd >= 0) {
