@@ -61,8 +61,8 @@ std::string ShortChars(std::size_t count, Random* random) {
 
 // A name that is a valid 8.3 name once upper-cased: plain, shaped like an alias, or the
 // name of a device (a file of that name is listed as any other).
-std::string ShortName(Random* random) {
-  if (OneIn(random, 500)) {
+std::string ShortName(const FolderForms& forms, Random* random) {
+  if (forms.posix_names && OneIn(random, 500)) {
     return RandomCase(
         PickFrom(std::array<std::string, 4>{"CON", "NUL", "CON.TXT", "NUL.DAT"}, random), random);
   }
@@ -80,7 +80,7 @@ std::string ShortName(Random* random) {
 
 // A name that no DOS name is: long, with refused bytes or blanks, with a dot first or two
 // dots, or with a long extension.
-std::string LongName(Random* random) {
+std::string LongName(const FolderForms& forms, Random* random) {
   switch (Below(random, 6)) {
     case 0: {  // many names that come down to one key
       const std::size_t family = Below(random, kStemHosts.size());
@@ -90,7 +90,10 @@ std::string LongName(Random* random) {
     case 1:  // refused bytes and blanks anywhere
     {
       std::string name = ShortChars(1 + Below(random, 6), random);
-      name.insert(Below(random, name.size() + 1), 1, kRefused[Below(random, kRefused.size())]);
+      std::size_t at = Below(random, name.size() + 1);
+      // Inside a national letter only where names may be any bytes.
+      while (!forms.posix_names && at < name.size() && (name[at] & 0xC0) == 0x80) ++at;
+      name.insert(at, 1, kRefused[Below(random, kRefused.size())]);
       return name + "." + ShortChars(1 + Below(random, 3), random);
     }
     case 2:  // hidden
@@ -124,11 +127,25 @@ bool CaseTwin(const RandomFolder& folder, Random* random, std::string* out) {
   return false;
 }
 
+// A name with its letter case folded as a host that ignores case folds it: the ASCII letters
+// and the national ones this folder's names take.
+std::string Folded(const std::string& name) {
+  std::string folded = Upper(name);
+  for (std::size_t i = 0; i + 1 < folded.size(); ++i) {
+    if (folded[i] == '\xC3' && (folded[i + 1] == '\xA9' || folded[i + 1] == '\xA4')) {
+      folded[i + 1] = static_cast<char>(folded[i + 1] - 0x20);  // e and a with their marks
+    }
+  }
+  return folded;
+}
+
 // Whether a name given to the host is a name of its own: not too long, no separator, no
-// wildcard, no dot alone.
-bool Usable(const RandomFolder& folder, const std::string& name) {
+// wildcard, no dot alone, and another file than every one before it.
+bool Usable(const RandomFolder& folder, const FolderForms& forms, const std::string& name) {
   return !name.empty() && name.size() <= 200 && name != "." && name != ".." &&
-         name.find_first_of("/\\:*?\"<>|") == std::string::npos && !folder.names.count(name);
+         name.find_first_of("/\\:*?\"<>|") == std::string::npos && !folder.names.count(name) &&
+         (forms.posix_names ||
+          (name.back() != '.' && name.back() != ' ' && !folder.folded.count(Folded(name))));
 }
 
 Form DrawForm(const FolderForms& forms, bool has_file, Random* random) {
@@ -167,6 +184,7 @@ void Add(RandomFolder* folder, std::string name, Form form, const FolderForms& f
   if (form == Form::kLinkToDirectory) entry.target = ".";
   if (form == Form::kDanglingLink) entry.target = "no such target";
   folder->names.insert(entry.name);
+  folder->folded.insert(Folded(entry.name));
   folder->entries.push_back(std::move(entry));
 }
 
@@ -183,12 +201,12 @@ void Grow(RandomFolder* folder, std::size_t entries, std::size_t aliases, const 
     const bool alias =
         aliases_left == left || (aliases_left > 0 && Below(random, left) < aliases_left);
     std::string name;
-    if (alias && forms.case_twins && OneIn(random, 5) && CaseTwin(*folder, random, &name)) {
+    if (alias && forms.posix_names && OneIn(random, 5) && CaseTwin(*folder, random, &name)) {
       // taken below as an alias, as its capitals are kept already
     } else {
-      name = alias ? LongName(random) : ShortName(random);
+      name = alias ? LongName(forms, random) : ShortName(forms, random);
     }
-    if (!Usable(*folder, name)) continue;
+    if (!Usable(*folder, forms, name)) continue;
     const std::string upper = Upper(name);
     const bool keeps = IsValidShortName(upper) && !folder->kept.count(upper);
     if (keeps == alias) continue;

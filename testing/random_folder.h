@@ -34,7 +34,10 @@ struct FolderEntry {
 
 // What a host can hold, and what a test wants in the folder.
 struct FolderForms {
-  bool case_twins = true;  // names that differ only in letter case (not on a host that folds)
+  // Names as a POSIX host keeps them, bytes, each a file of its own: names that differ only
+  // in letter case, names that are no UTF-8, files named CON or NUL, names that end in a
+  // dot or a blank. Without: names as Win32 keeps them, none of those.
+  bool posix_names = true;
   bool fifos = false;
   bool links = false;
   bool huge_sizes = true;  // files past 4 GiB, made sparse
@@ -43,6 +46,7 @@ struct FolderForms {
 struct RandomFolder {
   std::vector<FolderEntry> entries;  // in the order they were made
   std::set<std::string> names;       // every name, dangling links' too
+  std::set<std::string> folded;      // the same, their letter case folded
   std::set<std::string> kept;        // the DOS names that entries keep as their own
   std::size_t entry_count = 0;       // entries, dangling links left out
   std::size_t aliases = 0;           // entries that get an alias

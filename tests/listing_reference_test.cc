@@ -88,7 +88,7 @@ class ListingReferenceTest : public LookCatTest {
     fs::create_directories(cat);
     for (; made_ < folder.entries.size(); ++made_) {
       const ref::FolderEntry& entry = folder.entries[made_];
-      const fs::path path = cat / entry.name;
+      const fs::path path = cat / fs::path(std::u8string(entry.name.begin(), entry.name.end()));
       switch (entry.form) {
         case ref::Form::kFile:
           dos::testing::WriteBytes(path, "");
@@ -102,7 +102,8 @@ class ListingReferenceTest : public LookCatTest {
           break;
         case ref::Form::kLinkToFile:
         case ref::Form::kDanglingLink:
-          fs::create_symlink(entry.target, path);
+          fs::create_symlink(fs::path(std::u8string(entry.target.begin(), entry.target.end())),
+                             path);
           break;
         case ref::Form::kLinkToDirectory:
           fs::create_directory_symlink(entry.target, path);
@@ -172,13 +173,11 @@ class ListingReferenceTest : public LookCatTest {
     return Finish(child);
   }
 
-  // What the host can hold: case twins where it tells letter case apart, FIFOs and links
-  // where it is POSIX (the hosts with FIFOs).
-  ref::FolderForms Forms(bool links) const {
+  // What the host can hold: its own names (bytes on POSIX, Win32's texts elsewhere), FIFOs
+  // and links where it is POSIX (the hosts with FIFOs).
+  static ref::FolderForms Forms(bool links) {
     ref::FolderForms forms;
-    Write("case_probe_A", "");
-    forms.case_twins = !Exists("case_probe_a");
-    fs::remove(Path("case_probe_A"));
+    forms.posix_names = HostNamesAreBytes();
     forms.fifos = HostHasFifos();
     forms.links = links && HostHasFifos();
     return forms;

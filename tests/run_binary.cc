@@ -347,6 +347,8 @@ bool HostHasFifos() { return true; }
 
 bool HostCanBindToOneProcessor() { return true; }
 
+bool HostNamesAreBytes() { return true; }
+
 std::size_t LargestScratchFolder() { return SIZE_MAX; }
 
 bool HostCanFillPipes() { return true; }

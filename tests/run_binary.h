@@ -130,6 +130,8 @@ bool HostCanFillPipes();
 // most entries of a folder that a case should make (making files costs far more under an
 // emulated host).
 bool HostCanBindToOneProcessor();
+// Whether the host's file names are bytes (POSIX), not only texts that UTF-8 can carry.
+bool HostNamesAreBytes();
 std::size_t LargestScratchFolder();
 std::string FullDevicePath();
 std::string DosPathOf(const std::filesystem::path& path);

@@ -371,6 +371,8 @@ bool HostCanFillPipes() { return false; }
 
 bool HostCanBindToOneProcessor() { return false; }
 
+bool HostNamesAreBytes() { return false; }
+
 // The suite runs under Wine, where each file a case makes takes a hundred times longer than
 // on the build host: a folder stays below the listing's larger counts, which the POSIX
 // build and the naming's own cases (in memory) reach.
