@@ -116,9 +116,7 @@ void CheckNames(const std::vector<std::string>& host, const std::vector<std::str
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const std::uint32_t seed =
-      static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-      static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  const std::uint32_t seed = FuzzSeed(data);
   const std::vector<std::string> host =
       SplitNames(std::string_view(reinterpret_cast<const char*>(data) + 4, size - 4));
 

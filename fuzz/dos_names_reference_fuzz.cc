@@ -61,9 +61,7 @@ void Check(const std::vector<std::string>& hosts, const std::vector<std::string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
-  const std::uint32_t seed =
-      static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
-      static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+  const std::uint32_t seed = FuzzSeed(data);
   const std::vector<std::size_t> counts = Counts();
   const std::size_t count = counts[data[4] % counts.size()] + data[5] % 3 - 1;
   const std::size_t aliases = count * (data[6] % 101) / 100;
