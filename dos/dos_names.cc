@@ -1,7 +1,6 @@
 #include "dos/dos_names.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>

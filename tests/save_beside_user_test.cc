@@ -54,6 +54,13 @@ class BesideUser : public LookCatTest {
     LookCatTest::TearDown();
   }
 
+  // A trial from the start: the configuration as `config`, no backup, no temporary file.
+  void FreshTrial(const std::string& config = kOriginal) const {
+    fs::remove(Path("site.bak"));
+    fs::remove(Path("site.tmp"));
+    Write("site.ini", config);
+  }
+
   // Runs the fault binary with the `at`th host call of `kind` held; `act` runs while it
   // waits there, then the run goes on.
   template <class Act>
@@ -156,9 +163,7 @@ TEST_F(BesideUser, AnEditDuringTheSaveStaysInPlace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    fs::remove(Path("site.bak"));
-    fs::remove(Path("site.tmp"));
-    Write("site.ini", kOriginal);
+    FreshTrial();
     const RunResult result =
         RunHeld(c.held, 1, [&] { c.in_place ? SaveInPlace(kEdit) : SaveByRename(kEdit); });
     ExpectFailedRun(result);
@@ -200,9 +205,7 @@ TEST_F(BesideUser, ASameSizeRewriteWithItsTimesPutBackIsNeverCalledThePreviousFi
   const std::string edit = SameSizeEdit();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    fs::remove(Path("site.bak"));
-    fs::remove(Path("site.tmp"));
-    Write("site.ini", kOriginal);
+    FreshTrial();
     const RunResult result =
         RunHeld("rename", c.rename, [&] { RewriteKeepingTimes(c.target, edit); });
     ExpectFailedRun(result);
@@ -237,9 +240,7 @@ TEST_F(BesideUser, AWriterHoldingTheFileOpenNeverLosesTheEditAtAnyInstant) {
   const std::string edit = SameSizeEdit();
   int lost = 0;
   for (std::size_t at = 1; at <= window; ++at) {
-    fs::remove(Path("site.bak"));
-    fs::remove(Path("site.tmp"));
-    Write("site.ini", kOriginal);
+    FreshTrial();
     const int fd = ::open(Path("site.ini").c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     const RunResult result = RunHeld("*", static_cast<int>(at), [&] {
@@ -652,9 +653,7 @@ TEST_F(BesideUser, TheTemporaryFileGrantsNoMoreThanTheConfigurationWhileItIsWrit
   std::string config = kOriginal;
   for (int i = 0; i < 20; ++i) config += "; a comment line of the configuration\r\n";
   const auto prepare = [&] {
-    fs::remove(Path("site.bak"));
-    fs::remove(Path("site.tmp"));
-    Write("site.ini", config);
+    FreshTrial(config);
     fs::permissions(Path("site.ini"), fs::perms(0600));
   };
   prepare();
@@ -756,9 +755,7 @@ TEST_F(BesideUser, RunsAtOnceInAFolderWithoutLocksNeverLoseTheConfiguration) {
   int written_back = 0;
   int missed = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
-    fs::remove(Path("site.bak"));
-    fs::remove(Path("site.tmp"));
-    Write("site.ini", kOriginal);
+    FreshTrial();
     std::vector<Child> children;
     children.reserve(kRuns);
     for (int i = 0; i < kRuns; ++i) {
@@ -811,9 +808,7 @@ TEST_F(BesideUser, AnEditorAtRandomInstantsNeverLosesTheEdit) {
   int left = 0;
   int put_back = 0;
   for (int trial = 0; trial < kTrials; ++trial) {
-    fs::remove(Path("site.bak"));
-    fs::remove(Path("site.tmp"));
-    Write("site.ini", kOriginal);
+    FreshTrial();
     const std::string edit =
         kEdit.substr(0, kEdit.size() - 2) + " " + std::to_string(trial) + "\r\n";
     Child child = Start({"site.ini"});
