@@ -244,18 +244,17 @@ void FindExamined(std::uint8_t attr, host::HostNames* listing, const Examination
   // In DOS-name order the entries' attributes and sizes are read all over their arrays,
   // which a large folder's are far larger than the caches: they are asked for some entries
   // ahead.
-  constexpr std::size_t kAhead = kLookAhead;
   const std::vector<SortKey>& keys = *order;
   std::size_t count = 0;
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k + kAhead < keys.size()) Prefetch(&attrs[keys[k + kAhead].position]);
+    if (k + kLookAhead < keys.size()) Prefetch(&attrs[keys[k + kLookAhead].position]);
     if (found(keys[k].position)) ++count;
   }
   snapshot->reserve(count);
   for (std::size_t k = 0; k < keys.size(); ++k) {
-    if (k + kAhead < keys.size()) {
-      Prefetch(&attrs[keys[k + kAhead].position]);
-      Prefetch(&examination.sizes[keys[k + kAhead].position]);
+    if (k + kLookAhead < keys.size()) {
+      Prefetch(&attrs[keys[k + kLookAhead].position]);
+      Prefetch(&examination.sizes[keys[k + kLookAhead].position]);
     }
     const std::size_t i = keys[k].position;
     if (!found(i)) continue;
