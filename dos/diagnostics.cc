@@ -99,7 +99,8 @@ std::size_t EscapeControlBytes(std::string_view text, char* out, std::size_t siz
 // buffer keeps its start.
 void WriteDiagnostic(std::string_view line) {
   char shown[8192];
-  host::Host().diagnostic({shown, EscapeControlBytes(line, shown, sizeof shown)});
+  internal::Ask<&host::HostCalls::diagnostic>(
+      std::string_view(shown, EscapeControlBytes(line, shown, sizeof shown)));
 }
 
 }  // namespace internal

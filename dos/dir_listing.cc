@@ -40,7 +40,7 @@ void Compact(host::HostNames* names, const std::vector<std::uint8_t>& drop) {
 }  // namespace
 
 OpenNames::~OpenNames() {
-  if (names.dir != -1) host::Host().close(names.dir);
+  if (names.dir != -1) internal::Ask<&host::HostCalls::close>(names.dir);
 }
 
 namespace {
@@ -111,7 +111,9 @@ void TakePart(host::HostNames& part, void* context) {
   if (stream.run->job != nullptr) {
     Publish(*stream.run->job, stream.total, false);
   } else if (stream.total >= kStreamFrom) {
-    StartParts(stream, true, std::min({std::max(1u, host::Host().processors()), kMaxThreads}));
+    StartParts(
+        stream, true,
+        std::min({std::max(1u, internal::Ask<&host::HostCalls::processors>()), kMaxThreads}));
   }
   // Without threads, the part is examined at once, before the next is read.
   if (stream.run->job != nullptr) ExamineAvailable(*stream.run->job);
@@ -160,7 +162,8 @@ int ReadExamined(const std::string& path, Examination* examination, host::HostNa
   // folder of 200,000 files then take a tenth less system time than after the whole
   // folder. Parts of a few blocks of the folder keep them close.
   if (OnOneProcessor()) names->part_most = kOneThreadPart;
-  const int listed = host::Host().list_names(path, names);
+  // No Ctrl-C check until the stat threads have stopped: they end before the run does.
+  const int listed = internal::Ask<&host::HostCalls::list_names>(path, names);
   names->take = nullptr;
   names->take_context = nullptr;
   names->part_most = 0;
@@ -221,8 +224,7 @@ int ReadExamined(const std::string& path, Examination* examination, host::HostNa
 }
 
 int ReadNames(const std::string& path, host::HostNames* names) {
-  if (const int listed = internal::AfterHostCall(host::Host().list_names(path, names));
-      listed != 0) {
+  if (const int listed = internal::Pass<&host::HostCalls::list_names>(path, names); listed != 0) {
     return listed;
   }
   if (!names->stat.empty()) return 0;

@@ -36,10 +36,7 @@ FileIdentity Unknown() {
 
 FileIdentity OfHandle(host::HostHandle handle) {
   host::HostStat stat;
-  if (host::Host().stat_open(handle, &stat) != 0) {
-    internal::ForgetHostError();
-    return Unknown();
-  }
+  if (internal::PassOver<&host::HostCalls::stat_open>(handle, &stat) != 0) return Unknown();
   return internal::IdentityFrom(stat);
 }
 
@@ -74,8 +71,7 @@ void FollowOpened(host::HostHandle handle, const ResolvedPath& path) {
   if (path.exists) {
     host::HostStat stat = path.stat;
     // A host whose listing gives no file numbers: the open file tells.
-    if (stat.file_id == 0 && host::Host().stat_open(handle, &stat) != 0)
-      internal::ForgetHostError();
+    if (stat.file_id == 0) internal::PassOver<&host::HostCalls::stat_open>(handle, &stat);
     same = SameEntry(stat);
   } else {
     same = !g_followed.erased_at.empty() && path.host_path == g_followed.erased_at;
@@ -98,9 +94,7 @@ bool ErasesFollowed(const ResolvedPath& path) {
   if (!g_followed.active || !path.exists) return false;
   host::HostStat stat = path.stat;
   // A host whose stat by name gives no file numbers (Windows): the entry itself tells.
-  if (stat.file_id == 0 && host::Host().stat_entry(path.host_path, &stat) != 0) {
-    internal::ForgetHostError();
-  }
+  if (stat.file_id == 0) internal::PassOver<&host::HostCalls::stat_entry>(path.host_path, &stat);
   return SameEntry(stat);
 }
 

@@ -7,6 +7,7 @@
 #include "dos/dir_listing.h"
 #include "dos/host_paths.h"
 #include "dos/path_lookup.h"
+#include "dos/service_call.h"
 #include "host/host.h"
 #include "host/host_rules.h"
 
@@ -20,7 +21,9 @@ int HostNameOf(std::string_view path, std::string* name) {
   const std::string found = resolved.host_path.substr(slash + 1);
   // The names alone: no entry of the folder needs a stat for this.
   OpenNames listed;
-  if (const int code = host::Host().list_names(resolved.host_dir, &listed.names); code != 0) {
+  if (const int code =
+          internal::Pass<&host::HostCalls::list_names>(resolved.host_dir, &listed.names);
+      code != 0) {
     return code;
   }
   const std::size_t index = ListedIndexOf(listed.names, found);
@@ -43,7 +46,7 @@ std::string HostPathOf(std::string_view dos_path) {
 
 std::string HostCurrentDir() {
   std::string dir;
-  if (host::Host().current_dir_host(&dir) != 0) dir.clear();
+  if (internal::Pass<&host::HostCalls::current_dir_host>(&dir) != 0) dir.clear();
   return dir;
 }
 

@@ -61,7 +61,7 @@ class LineBuffer {
 
 // ---- Termination (termination.cc) ------------------------------------------------------
 
-// Leaves `code` as the pending I/O code (RecordFailure of dos/service_call.h says what
+// Leaves `code` as the pending I/O code (Refuse of dos/service_call.h says what
 // failed).
 void SetPendingCode(int code);
 // Ends the run: the termination begins, the reserve is given back, the run-time error's

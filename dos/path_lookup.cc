@@ -15,6 +15,9 @@
 namespace dos {
 
 namespace {
+using host::HostCalls;
+using internal::Pass;
+
 // Set while a save runs (RecordLookupFailures).
 bool g_lookups_recorded = false;
 }  // namespace
@@ -41,7 +44,7 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
   HostPath drive;
   if (has_drive) {
     std::string root;
-    if (const int code = host::Host().drive_root(path[0], &root); code != 0) return code;
+    if (const int code = Pass<&HostCalls::drive_root>(path[0], &root); code != 0) return code;
     drive = SplitHostPath(root);
   }
   *rest = tail;
@@ -53,7 +56,7 @@ int StartOf(std::string_view path, HostPath* start, std::string_view* rest) {
   // host cannot give (removed, or not to be read) ends the run, as CurrentDir does, and is
   // never taken for a missing file.
   std::string cwd_text;
-  if (const int code = host::Host().current_dir_host(&cwd_text); code != 0) {
+  if (const int code = Pass<&HostCalls::current_dir_host>(&cwd_text); code != 0) {
     if (g_lookups_recorded) return code;
     RunError(code, "getting the current directory");
   }
@@ -129,7 +132,7 @@ int FirstEntryByName(const host::HostNames& names, Pred pred, host::HostDirEntry
     host::HostStat stat;
     if (!names.stat.empty()) {
       stat = names.stat[i];
-    } else if (const int code = host::Host().stat_at(names, i, &stat); code == kFileNotFound) {
+    } else if (const int code = Pass<&HostCalls::stat_at>(names, i, &stat); code == kFileNotFound) {
       continue;
     } else if (code != 0) {
       return code;
@@ -166,7 +169,7 @@ int LookupDosName(const std::string& dir, std::string_view name, host::HostDirEn
   host::HostStat stat;
   if (!names.stat.empty()) {
     stat = names.stat[hit];
-  } else if (const int code = host::Host().stat_at(names, hit, &stat); code != 0) {
+  } else if (const int code = Pass<&HostCalls::stat_at>(names, hit, &stat); code != 0) {
     return code;
   }
   found->name.assign(names.name(hit));
@@ -177,7 +180,7 @@ int LookupDosName(const std::string& dir, std::string_view name, host::HostDirEn
 // Rule 1: the host name exactly. True with `found` filled when it is there.
 bool LookupExactName(const std::string& dir, std::string_view name, host::HostDirEntry* found) {
   host::HostStat stat;
-  if (host::Host().stat(host::JoinHostPath(dir, name), &stat) != 0) return false;
+  if (Pass<&HostCalls::stat>(host::JoinHostPath(dir, name), &stat) != 0) return false;
   found->name.assign(name);
   found->stat = stat;
   return true;
@@ -224,7 +227,7 @@ int LookupName(const std::string& dir, std::string_view name, host::HostDirEntry
   // tilde is a host name in capitals, which the rule of letter case finds first: only a
   // name with one is looked for among the DOS names.
   OpenNames listing;
-  const int listed = internal::AfterHostCall(host::Host().list_names(dir, &listing.names));
+  const int listed = Pass<&HostCalls::list_names>(dir, &listing.names);
   if (listed != 0) return listed;
   return LookupListedName(dir, name, listing.names, found);
 }
@@ -323,13 +326,12 @@ bool SameFoundFile(const FoundFile& a, const FoundFile& b) {
 
 namespace internal {
 
-int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
-                      ResolvedPath* path) {
+int ResolveForService(const Frame& frame, ResolvedPath* path) {
   EnterService();
   // A failure is the host's only when the host said so during the lookup.
   ForgetHostError();
-  if (const int code = ResolvePath(name, path); code != 0) {
-    return RecordHostFailure(code, dos_function, verb, name);
+  if (const int code = ResolvePath(frame.name, path); code != 0) {
+    return RecordHostFailure(code, frame);
   }
   return 0;
 }

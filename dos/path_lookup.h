@@ -75,11 +75,12 @@ void RecordLookupFailures(bool record);
 
 namespace internal {
 
-// EnterService, then resolves `name` for a service. Returns 0, or the lookup's code, which
-// is then recorded as the failure of `verb` on `name`, with the host's words when the host
-// made it.
-int ResolveForService(std::string_view name, int dos_function, std::string_view verb,
-                      ResolvedPath* path);
+struct Frame;  // dos/service_call.h
+
+// EnterService, then resolves the frame's name for its service. Returns 0, or the lookup's
+// code, which is then recorded as the failure of the service, with the host's words when
+// the host made it.
+int ResolveForService(const Frame& frame, ResolvedPath* path);
 
 }  // namespace internal
 

@@ -14,11 +14,12 @@
 namespace dos {
 namespace {
 
-using internal::RecordFailure;
-using internal::RecordHostFailure;
-using internal::ResolveForService;
-
+using host::HostCalls;
+using internal::Call;
+using internal::Frame;
 using internal::IdentityFrom;
+using internal::Refuse;
+using internal::ResolveForService;
 
 }  // namespace
 
@@ -31,10 +32,7 @@ FileIdentity IdentityOf(const TextFile& file) {
   internal::WriteWaitingBuffers();
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return {};
   host::HostStat stat;
-  if (host::Host().stat_open(file.handle, &stat) != 0) {
-    internal::ForgetHostError();
-    return {};
-  }
+  if (internal::PassOver<&HostCalls::stat_open>(file.handle, &stat) != 0) return {};
   return IdentityFrom(stat);
 }
 
@@ -44,8 +42,9 @@ int IdentityOfOpen(const TextFile& file, FileIdentity* out) {
   if (file.kind != TextFile::Kind::kDisk || file.mode == TextFile::Mode::kClosed) return 0;
   host::HostStat stat;
   internal::ForgetHostError();
-  if (const int code = host::Host().stat_open(file.handle, &stat); code != 0) {
-    return RecordHostFailure(code, internal::kFnOpen, "examining", file.name);
+  const Frame frame{internal::kFnOpen, "examining", file.name};
+  if (const int code = Call<&HostCalls::stat_open>(frame, file.handle, &stat); code != 0) {
+    return code;
   }
   *out = IdentityFrom(stat);
   return 0;
@@ -53,18 +52,17 @@ int IdentityOfOpen(const TextFile& file, FileIdentity* out) {
 
 int IdentityOfName(std::string_view name, FileIdentity* out) {
   *out = FileIdentity{};
+  // An entry gone since the lookup has no identity.
+  const Frame frame{internal::kFnOpen, "examining", name, kFileNotFound};
   ResolvedPath path;
-  if (const int code = ResolveForService(name, internal::kFnOpen, "examining", &path); code != 0) {
-    return code;
-  }
+  if (const int code = ResolveForService(frame, &path); code != 0) return code;
   if (!path.exists || path.device != Device::kNone) return 0;
   host::HostStat stat;
   // The entry's own identity; a link stands for the file it leads to.
-  int code = host::Host().stat_entry(path.host_path, &stat);
+  int code = Call<&HostCalls::stat_entry>(frame, path.host_path, &stat);
   const bool link = code == 0 && stat.is_link;
-  if (link) code = host::Host().stat(path.host_path, &stat);
-  if (code == kFileNotFound) return 0;  // gone since the lookup
-  if (code != 0) return RecordHostFailure(code, internal::kFnOpen, "examining", name);
+  if (link) code = Call<&HostCalls::stat>(frame, path.host_path, &stat);
+  if (code != 0) return code == kFileNotFound ? 0 : code;
   *out = IdentityFrom(stat);
   out->link = link;
   return 0;
@@ -72,49 +70,39 @@ int IdentityOfName(std::string_view name, FileIdentity* out) {
 
 int LockFolderOf(std::string_view name, std::intptr_t* lock) {
   *lock = -1;
+  const Frame frame{internal::kFnOpen, "locking the folder of", name};
   ResolvedPath path;
-  if (const int code = ResolveForService(name, internal::kFnOpen, "locking the folder of", &path);
-      code != 0) {
-    return code;
-  }
+  if (const int code = ResolveForService(frame, &path); code != 0) return code;
   host::HostHandle handle = -1;
-  if (const int code = host::Host().lock_folder(path.host_dir, &handle); code != 0) {
-    return RecordHostFailure(code, internal::kFnOpen, "locking the folder of", name);
+  if (const int code = Call<&HostCalls::lock_folder>(frame, path.host_dir, &handle); code != 0) {
+    return code;
   }
   *lock = handle;
   return 0;
 }
 
 void UnlockFolder(std::intptr_t lock) {
-  if (lock != -1) host::Host().close(lock);
+  if (lock != -1) internal::Ask<&HostCalls::close>(lock);
   internal::ForgetHostError();
 }
 
 int RemoveEntry(std::string_view name, bool links_only) {
-  constexpr std::string_view kVerb = "deleting";
+  // An entry that is not there (or went since it was examined) is no failure.
+  const Frame frame{internal::kFnDelete, "deleting", name, kFileNotFound};
   ResolvedPath path;
-  if (const int code = ResolveForService(name, internal::kFnDelete, kVerb, &path); code != 0)
-    return code;
-  if (path.device != Device::kNone) {
-    RecordFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
-    return kAccessDenied;
-  }
+  if (const int code = ResolveForService(frame, &path); code != 0) return code;
+  if (path.device != Device::kNone) return Refuse(kAccessDenied, frame);
   // Without an entry found, the exact name may still be a link that leads nowhere.
   host::HostStat stat;
-  if (const int code = host::Host().stat_entry(path.host_path, &stat); code != 0) {
-    if (code == kFileNotFound) return 0;
-    return RecordHostFailure(code, internal::kFnDelete, kVerb, name);
+  if (const int code = Call<&HostCalls::stat_entry>(frame, path.host_path, &stat); code != 0) {
+    return code == kFileNotFound ? 0 : code;
   }
   if (links_only && !stat.is_link) return 0;
   if (!stat.is_link && (stat.is_dir || !stat.is_regular || stat.read_only)) {
-    RecordFailure(kAccessDenied, internal::kFnDelete, kVerb, name);
-    return kAccessDenied;
+    return Refuse(kAccessDenied, frame);
   }
-  const int code = internal::AfterHostCall(host::Host().remove(path.host_path));
-  if (code != 0 && code != kFileNotFound) {
-    return RecordHostFailure(code, internal::kFnDelete, kVerb, name);
-  }
-  return 0;
+  const int code = Call<&HostCalls::remove>(frame, path.host_path);
+  return code == kFileNotFound ? 0 : code;
 }
 
 int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept,
@@ -122,33 +110,28 @@ int CopyPermissions(std::string_view from, TextFile& file, bool* owner_kept,
   *owner_kept = true;
   not_kept->clear();
   ResolvedPath path;
-  if (const int code = ResolveForService(from, internal::kFnOpen, "examining", &path); code != 0) {
+  if (const int code = ResolveForService({internal::kFnOpen, "examining", from}, &path);
+      code != 0) {
     return code;
   }
   if (!path.exists || file.kind != TextFile::Kind::kDisk) return 0;
+  const Frame frame{internal::kFnOpen, "giving the permissions of", from};
   // The attributes first: setting an ACL sets the mode's group bits from its mask, and
   // the mode set after it then sets the mask from those same bits.
-  if (const int code = host::Host().copy_attributes(path.host_path, file.handle, not_kept);
+  if (const int code =
+          Call<&HostCalls::copy_attributes>(frame, path.host_path, file.handle, not_kept);
       code != 0 || !not_kept->empty()) {
-    return code == 0
-               ? 0
-               : RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
+    return code;
   }
-  if (const int code = host::Host().copy_mode(path.host_path, file.handle, owner_kept); code != 0) {
-    return RecordHostFailure(code, internal::kFnOpen, "giving the permissions of", from);
-  }
-  return 0;
+  return Call<&HostCalls::copy_mode>(frame, path.host_path, file.handle, owner_kept);
 }
 
 int RenameFile(std::string_view from, std::string_view host_name, RenameTarget target) {
-  constexpr std::string_view kVerb = "renaming";
+  const Frame frame{internal::kFnRename, "renaming", from};
   ResolvedPath path;
-  if (const int code = ResolveForService(from, internal::kFnRename, kVerb, &path); code != 0)
-    return code;
+  if (const int code = ResolveForService(frame, &path); code != 0) return code;
   if (!path.exists || path.device != Device::kNone) {
-    const int code = path.exists ? kAccessDenied : kFileNotFound;
-    RecordFailure(code, internal::kFnRename, kVerb, from);
-    return code;
+    return Refuse(path.exists ? kAccessDenied : kFileNotFound, frame);
   }
   if (target == RenameTarget::kAnySpelling) {
     // As DOS's rename: an entry that the lookup finds under the new name, in any spelling,
@@ -156,62 +139,47 @@ int RenameFile(std::string_view from, std::string_view host_name, RenameTarget t
     host::HostDirEntry found;
     internal::ForgetHostError();
     if (const int code = LookupName(path.host_dir, host_name, &found); code != kFileNotFound) {
-      if (code != 0) return RecordHostFailure(code, internal::kFnRename, kVerb, from);
-      RecordFailure(kAccessDenied, internal::kFnRename, kVerb, from, "the new name is taken");
-      return kAccessDenied;
+      if (code != 0) return internal::RecordHostFailure(code, frame);
+      return Refuse(kAccessDenied, frame, "the new name is taken");
     }
   }
   const std::string to = host::JoinHostPath(path.host_dir, host_name);
-  return internal::AfterHostCall(host::Host().rename(path.host_path, to), internal::kFnRename,
-                                 kVerb, from);
+  return Call<&HostCalls::rename>(frame, path.host_path, to);
 }
 
 int HashOfName(std::string_view name, BytesHash* out) {
-  constexpr std::string_view kVerb = "reading";
   *out = BytesHash{};
+  const Frame open{internal::kFnOpen, "reading", name};
   ResolvedPath path;
-  if (const int code = ResolveForService(name, internal::kFnOpen, kVerb, &path); code != 0) {
-    return code;
-  }
+  if (const int code = ResolveForService(open, &path); code != 0) return code;
   if (!path.exists || path.device != Device::kNone) {
-    const int code = path.exists ? kAccessDenied : kFileNotFound;
-    RecordFailure(code, internal::kFnOpen, kVerb, name);
-    return code;
+    return Refuse(path.exists ? kAccessDenied : kFileNotFound, open);
   }
   host::HostHandle handle = -1;
-  if (const int code = internal::AfterHostCall(
-          host::Host().open(path.host_path, host::HostOpenMode::kRead, &handle), internal::kFnOpen,
-          kVerb, name);
+  if (const int code =
+          Call<&HostCalls::open>(open, path.host_path, host::HostOpenMode::kRead, &handle);
       code != 0) {
     return code;
   }
+  const Frame read{internal::kFnRead, "reading", name};
   char block[4096];
   int code = 0;
   for (std::size_t got = 1; got != 0 && code == 0;) {
-    code = internal::AfterHostCall(host::Host().read(handle, block, sizeof block, &got),
-                                   internal::kFnRead, kVerb, name);
+    code = Call<&HostCalls::read>(read, handle, block, sizeof block, &got);
     if (code == 0) out->Add(block, got);
   }
-  (void)host::Host().close(handle);
+  internal::Ask<&HostCalls::close>(handle);
   internal::ForgetHostError();
   return code;
 }
 
-void Pause(unsigned milliseconds) {
-  host::Host().pause(milliseconds);
-  internal::EnterService();
-}
+void Pause(unsigned milliseconds) { internal::Pass<&HostCalls::pause>(milliseconds); }
 
 int SyncFolderOf(std::string_view name) {
+  const Frame frame{internal::kFnCommit, "writing the folder of", name};
   ResolvedPath path;
-  if (const int code = ResolveForService(name, internal::kFnCommit, "writing the folder of", &path);
-      code != 0) {
-    return code;
-  }
-  if (const int code = host::Host().sync_folder(path.host_dir); code != 0) {
-    return RecordHostFailure(code, internal::kFnCommit, "writing the folder of", name);
-  }
-  return 0;
+  if (const int code = ResolveForService(frame, &path); code != 0) return code;
+  return Call<&HostCalls::sync_folder>(frame, path.host_dir);
 }
 
 }  // namespace dos

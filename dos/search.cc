@@ -286,7 +286,7 @@ int Find(std::string_view pattern, std::uint8_t attr, SearchRec& rec, FoundFile*
   // The lookup that found the folder's last component examined it already.
   if (!resolved.examined) {
     host::HostStat dir_stat;
-    if (const int code = host::Host().stat(host_dir, &dir_stat); code != 0) {
+    if (const int code = internal::Pass<&host::HostCalls::stat>(host_dir, &dir_stat); code != 0) {
       return code == kFileNotFound ? kPathNotFound : code;
     }
     if (!dir_stat.is_dir) return kPathNotFound;

@@ -1,6 +1,5 @@
-// The one way through a DOS service: the Ctrl-C check, a name resolved for a service, the
-// record of the last failure with the host's words for it, and the ends of the run that a
-// failure or a program asks for.
+// The one way through a DOS service: the Ctrl-C check, the record of the last failure with
+// the host's words for it, and the ends of the run that a failure or a program asks for.
 #include "dos/service_call.h"
 
 #include <cstring>
@@ -8,7 +7,6 @@
 #include <string>
 
 #include "dos/internal.h"
-#include "dos/save_files.h"
 #include "host/host.h"
 
 namespace dos {
@@ -50,24 +48,15 @@ int AfterHostCall(int code) {
   return code;
 }
 
-int AfterHostCall(int code, int dos_function, std::string_view verb, std::string_view name) {
-  EnterService();
-  if (code != 0) RecordHostFailure(code, dos_function, verb, name);
-  return code;
-}
+int RecordHostFailure(int code, const Frame& frame) { return Refuse(code, frame, HostWords(code)); }
 
-void RecordFailure(int code, int dos_function, std::string_view verb, std::string_view name,
-                   const char* reason) {
+int Refuse(int code, const Frame& frame, const char* reason) {
   SetPendingCode(code);
   g_failure.code = code;
-  g_failure.function = dos_function;
-  CopyCut(verb, g_failure.verb, sizeof g_failure.verb);
-  CopyCut(name, g_failure.name, sizeof g_failure.name);
+  g_failure.function = frame.function;
+  CopyCut(frame.verb, g_failure.verb, sizeof g_failure.verb);
+  CopyCut(frame.name, g_failure.name, sizeof g_failure.name);
   CopyCut(reason != nullptr ? reason : "", g_failure.reason, sizeof g_failure.reason);
-}
-
-int RecordHostFailure(int code, int dos_function, std::string_view verb, std::string_view name) {
-  RecordFailure(code, dos_function, verb, name, HostWords(code));
   return code;
 }
 

@@ -37,7 +37,7 @@ void StartUp(int argc, char** argv) {
   internal::StartServiceCalls();
   host::SetCtrlBreakAction(internal::EnterService);
   host::HostStartUp(argc, argv);
-  g_params = internal::SplitCommandTail(host::Host().command_tail());
+  g_params = internal::SplitCommandTail(internal::Ask<&host::HostCalls::command_tail>());
   AssignFile(Output(), "");
   RewriteFile(Output());
 }
@@ -46,8 +46,8 @@ int ParamCount() { return static_cast<int>(g_params.size()); }
 
 std::string ParamStr(int index) {
   if (index == 0) {
-    const std::string path = host::Host().program_path_host();
-    return path.empty() ? path : DosPathOf(host::Host().dos_drive, path);
+    const std::string path = internal::Ask<&host::HostCalls::program_path_host>();
+    return path.empty() ? path : DosPathOf(internal::HostDrive(), path);
   }
   if (index < 0 || index > ParamCount()) return {};
   return g_params[static_cast<std::size_t>(index - 1)];
@@ -58,15 +58,15 @@ std::string ParamStr(int index) {
 std::string CurrentDir() {
   internal::EnterService();
   std::string dir;
-  if (const int code = host::Host().current_dir_host(&dir); code != 0) {
+  if (const int code = internal::Pass<&host::HostCalls::current_dir_host>(&dir); code != 0) {
     RunError(code, "getting the current directory");
   }
-  return DosCurrentDirOf(host::Host().dos_drive, dir);
+  return DosCurrentDirOf(internal::HostDrive(), dir);
 }
 
 Date GetDate() {
   internal::EnterService();
-  return host::Host().today();
+  return internal::Ask<&host::HostCalls::today>();
 }
 
 }  // namespace dos

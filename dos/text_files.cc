@@ -12,8 +12,11 @@
 namespace dos {
 namespace {
 
+using host::HostCalls;
+using internal::Call;
+using internal::CallThen;
 using internal::Check;
-using internal::RecordFailure;
+using internal::Frame;
 using Kind = TextFile::Kind;
 using Mode = TextFile::Mode;
 
@@ -22,7 +25,7 @@ constexpr char kCtrlZ = 0x1A;
 TextFile g_output;
 
 void Fail(TextFile& file, int code, int function, std::string_view verb) {
-  RecordFailure(code, function, verb, file.name);
+  internal::Refuse(code, {function, verb, file.name});
 }
 
 // Hands a full buffer on: kept waiting for a checked line of a file that allows it, else
@@ -34,7 +37,7 @@ bool EmitFullBuffer(TextFile& file, const Check* check) {
 }
 
 void OpenConsole(TextFile& file, Mode mode) {
-  const host::HostHandle handle = host::Host().std_handle(
+  const host::HostHandle handle = internal::Ask<&HostCalls::std_handle>(
       mode == Mode::kInput ? host::HostStdHandle::kInput : host::HostStdHandle::kOutput);
   file.kind = mode == Mode::kInput ? Kind::kConsoleIn : Kind::kConsoleOut;
   file.handle = handle;
@@ -78,31 +81,36 @@ void OpenDisk(TextFile& file, host::HostHandle handle, Mode mode, bool regular,
 
 // Resolves the file's name for an open; false (with the failure left) when it fails.
 bool Resolve(TextFile& file, int function, std::string_view verb, ResolvedPath* path) {
-  return internal::ResolveForService(file.name, function, verb, path) == 0;
+  return internal::ResolveForService({function, verb, file.name}, path) == 0;
 }
 
 // Cuts an appended file at the first Ctrl-Z of its last 128 bytes and goes to its end,
-// which *end receives.
-int PositionForAppend(host::HostHandle handle, std::uint64_t* end) {
+// which *end receives. A failure is that of the open of `frame`.
+int PositionForAppend(const Frame& frame, host::HostHandle handle, std::uint64_t* end) {
   std::uint64_t size = 0;
-  if (const int code = host::Host().file_size(handle, &size); code != 0) return code;
+  if (const int code = Call<&HostCalls::file_size>(frame, handle, &size); code != 0) return code;
   const std::uint64_t tail = std::min<std::uint64_t>(size, kTextBufferSize);
   if (tail > 0) {
     char block[kTextBufferSize];
-    if (const int code = host::Host().seek(handle, size - tail); code != 0) return code;
+    if (const int code = Call<&HostCalls::seek>(frame, handle, size - tail); code != 0) {
+      return code;
+    }
     std::size_t got = 0;
-    if (const int code = host::Host().read(handle, block, static_cast<std::size_t>(tail), &got);
+    if (const int code =
+            Call<&HostCalls::read>(frame, handle, block, static_cast<std::size_t>(tail), &got);
         code != 0) {
       return code;
     }
     const char* stop = std::find(block, block + got, kCtrlZ);
     if (stop != block + got) {
       size = size - tail + static_cast<std::uint64_t>(stop - block);
-      if (const int code = host::Host().truncate(handle, size); code != 0) return code;
+      if (const int code = Call<&HostCalls::truncate>(frame, handle, size); code != 0) {
+        return code;
+      }
     }
   }
   *end = size;
-  return host::Host().seek(handle, size);
+  return Call<&HostCalls::seek>(frame, handle, size);
 }
 
 // What each way of opening a text file asks of the named entry.
@@ -166,15 +174,14 @@ void OpenResolved(TextFile& file, const OpenRule& rule, const ResolvedPath& path
   if (path.exists && (path.stat.is_dir || (rule.refuse_read_only && path.stat.read_only))) {
     return Fail(file, kAccessDenied, rule.function, rule.verb);
   }
+  const Frame frame{rule.function, rule.verb, file.name};
   host::HostHandle handle = -1;
-  int code = host::Host().open(path.host_path, rule.host_mode, &handle);
-  if (internal::AfterHostCall(code, rule.function, rule.verb, file.name) != 0) return;
+  if (Call<&HostCalls::open>(frame, path.host_path, rule.host_mode, &handle) != 0) return;
   std::uint64_t position = 0;
-  if (rule.to_end && path.stat.is_regular) code = PositionForAppend(handle, &position);
-  if (code != 0) {
-    const char* reason = internal::HostWords(code);
-    host::Host().close(handle);
-    return RecordFailure(code, rule.function, rule.verb, file.name, reason);
+  if (rule.to_end && path.stat.is_regular && PositionForAppend(frame, handle, &position) != 0) {
+    // The failure is recorded; the file is given back unopened.
+    internal::Ask<&HostCalls::close>(handle);
+    return;
   }
   // A file that did not exist is created regular.
   OpenDisk(file, handle, rule.mode, !path.exists || path.stat.is_regular, position);
@@ -210,8 +217,8 @@ void WriteStatement(TextFile& file, std::string_view text, const Check* check) {
   if (file.kind == Kind::kConsoleOut) {
     // Console output is shown at the end of each statement: one host write for it.
     if (text.empty()) return;
-    const int code = host::Host().write(file.handle, text.data(), text.size());
-    internal::AfterHostCall(code, internal::kFnWrite, "writing to", file.name);
+    Call<&HostCalls::write>(Frame{internal::kFnWrite, "writing to", file.name}, file.handle,
+                            text.data(), text.size());
     return;
   }
   PutBytes(file, text, [&] { return EmitFullBuffer(file, check); });
@@ -245,13 +252,16 @@ bool FlushBuffer(TextFile& file) {
   const std::size_t used = file.buffer_used;
   file.buffer_used = 0;
   if (file.kind == Kind::kNull) return true;
-  const int code = host::Host().write(file.handle, file.buffer.data(), used);
-  if (code != 0) {
-    file.may_wait = false;
-  } else {
-    file.position += used;
-  }
-  return AfterHostCall(code, kFnWrite, "writing to", file.name) == 0;
+  // Where the file stands is known before a Ctrl-C may end the run.
+  const auto settle = [&](int code) {
+    if (code != 0) {
+      file.may_wait = false;
+    } else {
+      file.position += used;
+    }
+  };
+  return CallThen<&HostCalls::write>(Frame{kFnWrite, "writing to", file.name}, settle, file.handle,
+                                     file.buffer.data(), used) == 0;
 }
 
 }  // namespace internal
@@ -317,16 +327,19 @@ void CloseFile(TextFile& file) {
     return Fail(file, kFileNotOpen, internal::kFnClose, "closing");
   }
   if (file.mode == Mode::kOutput) internal::FlushBuffer(file);
-  const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
-  if (file.kind == Kind::kDisk) {
-    internal::FollowClosing(file.handle);
-    const int code = host::Host().close(file.handle);
-    if (code != 0) internal::RecordHostFailure(code, internal::kFnClose, "closing", file.name);
-  }
-  if (!standard) file.handle = -1;
-  internal::DropReadAhead(file);
-  file.mode = Mode::kClosed;
-  file.buffer_used = file.buffer_pos = 0;
+  const host::HostHandle handle = file.handle;
+  // The file is closed, as far as the run knows, before a Ctrl-C may end it: the end of
+  // the run then never closes its handle a second time.
+  const auto settle = [&](int) {
+    const bool standard = file.kind == Kind::kConsoleIn || file.kind == Kind::kConsoleOut;
+    if (!standard) file.handle = -1;
+    internal::DropReadAhead(file);
+    file.mode = Mode::kClosed;
+    file.buffer_used = file.buffer_pos = 0;
+  };
+  if (file.kind != Kind::kDisk) return settle(0);
+  internal::FollowClosing(handle);
+  CallThen<&HostCalls::close>(Frame{internal::kFnClose, "closing", file.name}, settle, handle);
 }
 
 void EraseFile(TextFile& file) {
@@ -346,9 +359,12 @@ void EraseFile(TextFile& file) {
     return Fail(file, kAccessDenied, internal::kFnDelete, "deleting");
   }
   const bool followed = internal::ErasesFollowed(path);
-  const int code = host::Host().remove(path.host_path);
-  if (code == 0) internal::FollowErased(path, followed);
-  internal::AfterHostCall(code, internal::kFnDelete, "deleting", file.name);
+  CallThen<&HostCalls::remove>(
+      Frame{internal::kFnDelete, "deleting", file.name},
+      [&](int code) {
+        if (code == 0) internal::FollowErased(path, followed);
+      },
+      path.host_path);
 }
 
 void SyncFile(TextFile& file) {
@@ -357,9 +373,7 @@ void SyncFile(TextFile& file) {
     return Fail(file, kFileNotOpenForOutput, internal::kFnCommit, "writing to");
   }
   if (!internal::FlushBuffer(file) || file.kind != Kind::kDisk) return;
-  if (const int code = host::Host().sync(file.handle); code != 0) {
-    internal::RecordHostFailure(code, internal::kFnCommit, "writing to", file.name);
-  }
+  Call<&HostCalls::sync>(Frame{internal::kFnCommit, "writing to", file.name}, file.handle);
 }
 
 }  // namespace dos

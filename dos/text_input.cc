@@ -41,9 +41,8 @@ bool FillFromReadAhead(TextFile& file, std::size_t* got) {
     g_ahead.used = left;
     while (g_ahead.used < unit && !g_ahead.at_end) {
       std::size_t more = 0;
-      if (host::Host().read(file.handle, g_ahead.block + g_ahead.used, kReadAhead - g_ahead.used,
-                            &more) != 0) {
-        internal::ForgetHostError();
+      if (internal::PassOver<&host::HostCalls::read>(file.handle, g_ahead.block + g_ahead.used,
+                                                     kReadAhead - g_ahead.used, &more) != 0) {
         internal::DropReadAhead(file);
         if (g_ahead.used == 0) return false;
         break;
@@ -81,11 +80,11 @@ bool FillBuffer(TextFile& file) {
     return false;
   }
   std::size_t got = 0;
-  int code = 0;
-  if (g_ahead.owner != &file || !FillFromReadAhead(file, &got)) {
-    code = host::Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got);
+  if ((g_ahead.owner != &file || !FillFromReadAhead(file, &got)) &&
+      Call<&host::HostCalls::read>(Frame{kFnRead, "reading", file.name}, file.handle,
+                                   file.buffer.data(), file.buffer.size(), &got) != 0) {
+    return false;
   }
-  if (AfterHostCall(code, kFnRead, "reading", file.name) != 0) return false;
   if (got == 0) {
     file.host_eof = true;
     return false;
@@ -105,8 +104,8 @@ bool HashRestOf(TextFile& file) {
     file.buffer_pos = file.buffer_used = 0;
     std::size_t got = 0;
     if (g_ahead.owner != &file || !FillFromReadAhead(file, &got)) {
-      if (host::Host().read(file.handle, file.buffer.data(), file.buffer.size(), &got) != 0) {
-        internal::ForgetHostError();
+      if (internal::PassOver<&host::HostCalls::read>(file.handle, file.buffer.data(),
+                                                     file.buffer.size(), &got) != 0) {
         return false;
       }
     }
@@ -126,7 +125,7 @@ bool AtEof(TextFile& file) {
   internal::EnterService();
   if (PendingIOCode() != 0) return true;
   if (file.mode != Mode::kInput) {
-    internal::RecordFailure(kFileNotOpenForInput, internal::kFnRead, "reading", file.name);
+    internal::Refuse(kFileNotOpenForInput, {internal::kFnRead, "reading", file.name});
     return true;
   }
   if (file.buffer_pos == file.buffer_used && !internal::FillBuffer(file)) return true;

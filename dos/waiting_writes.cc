@@ -25,7 +25,7 @@ WaitingBuffers g_waiting;
 // Ends the run as the check of waiting buffer `i` would have, `code` being the failure of
 // its write.
 [[noreturn]] void FailWaiting(std::size_t i, int code) {
-  internal::RecordHostFailure(code, internal::kFnWrite, "writing to", g_waiting.name);
+  internal::RecordHostFailure(code, {internal::kFnWrite, "writing to", g_waiting.name});
   CheckIO(g_waiting.checks[i].what, g_waiting.checks[i].where);
   // CheckIO returns only for a pending code of 0, which a failure never is.
   RunError(code, "writing to a report file");
@@ -68,18 +68,21 @@ void WriteWaitingBuffers() {
   g_waiting.owner = nullptr;
   const std::size_t count = g_waiting.count;
   g_waiting.count = 0;
-  if (int code = host::Host().write(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
+  // No Ctrl-C check between these writes: as far as DOS is concerned the buffers were
+  // written at the statements that filled them, all before any check to come.
+  if (int code =
+          Ask<&host::HostCalls::write>(g_waiting.handle, g_waiting.bytes, count * kTextBufferSize);
       code != 0) {
     // Written again as the 128-byte writes would have been, from where the first began;
     // the bytes the failed write did leave are rewritten with themselves.
     ForgetHostError();
-    if (host::Host().seek(g_waiting.handle, g_waiting.start) != 0) {
+    if (Ask<&host::HostCalls::seek>(g_waiting.handle, g_waiting.start) != 0) {
       ForgetHostError();
       FailWaiting(0, code);
     }
     for (std::size_t i = 0; i < count; ++i) {
-      code = host::Host().write(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize,
-                                kTextBufferSize);
+      code = Ask<&host::HostCalls::write>(g_waiting.handle, g_waiting.bytes + i * kTextBufferSize,
+                                          kTextBufferSize);
       if (code != 0) FailWaiting(i, code);
     }
   }
