@@ -1,9 +1,9 @@
 // The one way through a DOS service, for the files of this folder only: the frame that
 // every host call of a service goes through (the call, the Ctrl-C check after it, its
 // failure recorded or handed up), the record of the last failure (its code is the pending
-// I/O code) with the host's own words for it, and a service's own refusals. The buffers that
-// checked lines leave waiting belong here too: every service writes them before it asks the host
-// anything.
+// I/O code) with the host's own words for it, and a service's own refusals. The buffers
+// that checked lines leave waiting belong here too: every service writes them before it
+// asks the host anything.
 #pragma once
 
 #include <cstddef>
