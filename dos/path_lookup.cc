@@ -6,9 +6,7 @@
 #include "dos/dir_listing.h"
 #include "dos/dos.h"
 #include "dos/dos_names.h"
-#include "dos/host_names.h"
 #include "dos/host_paths.h"
-#include "dos/save_files.h"
 #include "dos/service_call.h"
 #include "dos/wildcard.h"
 
