@@ -77,7 +77,6 @@ struct Save {
   dos::FileIdentity written;     // the temporary file as this save left it
   dos::BytesHash written_bytes;  // the bytes of the lines it wrote there
   bool moved = false;            // the configuration has become the backup
-  std::string unchanged;         // "site.ini is unchanged"
   std::string bak_note;          // what the backup holds, where it is not the previous file
   // The bytes of what this run's reports left in the configuration's place, at the check
   // before the first rename.
@@ -92,8 +91,11 @@ std::string TmpLeft(const Save& save) {
                           : std::string();
 }
 
+// "site.ini is unchanged".
+std::string Unchanged(const Save& save) { return save.names.ini + " is unchanged"; }
+
 // What is where before the first rename.
-std::string Untouched(const Save& save) { return save.unchanged + TmpLeft(save); }
+std::string Untouched(const Save& save) { return Unchanged(save) + TmpLeft(save); }
 
 // Whether the entry in the configuration's place is `save.expected`; *now is that entry.
 // `when` says since when ("since this run read it"); every refusal says why, and what is
@@ -152,7 +154,7 @@ bool WriteTemporaryFile(Save& save, bool* owner_kept, std::string* reason) {
   };
   dos::TextFile file;
   dos::AssignFile(file, save.names.tmp);
-  const std::string note = "a save was cut short: " + save.unchanged +
+  const std::string note = "a save was cut short: " + Unchanged(save) +
                            "; what it was writing is left in " + save.names.tmp;
   dos::CreateNewFile(file);
   const bool created = !failed();
@@ -259,7 +261,7 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
     // and while it is there no other run deletes the backup or moves the configuration.
     dos::FileIdentity there;
     if (dos::IdentityOfName(n.tmp, &there) != 0) {
-      WarnNotWritten(FailureReason(), save.unchanged);
+      WarnNotWritten(FailureReason(), Unchanged(save));
       return false;
     }
     if (there.exists) {
@@ -267,12 +269,12 @@ bool ReplaceConfiguration(Save& save, bool* owner_kept) {
                          " is there: without the folder's lock this run cannot tell another "
                          "run's save under way from one cut short (remove " +
                          n.tmp + " when no run is saving)",
-                     save.unchanged);
+                     Unchanged(save));
       return false;
     }
   } else if (dos::RemoveEntry(n.tmp) != 0) {
     // A temporary file left by a run that died is no one's: it goes, whatever it is.
-    WarnNotWritten(FailureReason(), save.unchanged);
+    WarnNotWritten(FailureReason(), Unchanged(save));
     return false;
   }
   // An incomplete temporary file never becomes the configuration: a failed line, flush
@@ -411,9 +413,8 @@ bool SaveSteps() {
   Save save;
   save.names = NamesForSave();
   const SaveNames& n = save.names;
-  save.unchanged = n.ini + " is unchanged";
   if (Store.IniReadWhileChanged) {
-    WarnNotWritten(n.ini + " was being changed while this run read it", save.unchanged);
+    WarnNotWritten(n.ini + " was being changed while this run read it", Unchanged(save));
     return false;
   }
   std::intptr_t lock = -1;
@@ -425,13 +426,12 @@ bool SaveSteps() {
   } else if (code != 0) {
     std::string reason = FailureReason();
     if (code == dos::kLockViolation) reason = "another run kept saving in this folder";
-    WarnNotWritten(reason, save.unchanged);
+    WarnNotWritten(reason, Unchanged(save));
     return false;
   }
   // Under the lock no other run's save is between its renames, which leave no file for a
   // moment (and its spelling unknown): the names are taken again.
   save.names = NamesForSave();
-  save.unchanged = n.ini + " is unchanged";
   // What this run's own reports did to the file is no change by another; a file that one
   // of them erased comes back under the name it had.
   std::string erased_name;
@@ -439,14 +439,13 @@ bool SaveSteps() {
   if (!save.own) save.expected = Store.IniLoadedIdentity;
   if (!save.own && save.expected.exists && !Store.IniLoadedBytes) {
     // Without the bytes read, the backup could not be proven to be the file read.
-    WarnNotWritten(n.ini + " could not be read to its end", save.unchanged);
+    WarnNotWritten(n.ini + " could not be read to its end", Unchanged(save));
     dos::UnlockFolder(lock);
     return false;
   }
   if (save.own && !save.expected.exists && !erased_name.empty()) {
     save.names = SaveNames{erased_name, IniSiblingName(erased_name, "BAK"),
                            IniSiblingName(erased_name, "TMP")};
-    save.unchanged = n.ini + " is unchanged";
   }
   // Another run may have saved, or a user written, the configuration since this run read it.
   dos::FileIdentity in_place;
