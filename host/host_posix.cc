@@ -428,41 +428,44 @@ int PosixCopyMode(const std::string& from, HostHandle to, bool* owner_kept) {
   return 0;
 }
 
+// Fills *out by `get(data, size)`, an extended attribute call: its size first (no buffer),
+// then its bytes, and again when it grew meanwhile (ERANGE). 0, or the error number.
+template <typename Get>
+int GetGrowing(Get get, std::string* out) {
+  for (;;) {
+    const ssize_t size = get(nullptr, 0);
+    if (size < 0) return errno;
+    out->resize(static_cast<std::size_t>(size));
+    const ssize_t got = get(out->data(), out->size());
+    if (got >= 0) {
+      out->resize(static_cast<std::size_t>(got));
+      return 0;
+    }
+    if (errno != ERANGE) return errno;
+  }
+}
+
 // The names of a file's extended attributes, each ended by '\0' (of the open file where
 // `fd` is not -1, else of `path`): 0, or the error number. A file system without them has
 // none.
 int AttributeNames(const char* path, int fd, std::string* names) {
   names->clear();
-  for (;;) {
-    const ssize_t size = fd != -1 ? ::flistxattr(fd, nullptr, 0) : ::listxattr(path, nullptr, 0);
-    if (size < 0) return errno == ENOTSUP ? 0 : errno;
-    names->resize(static_cast<std::size_t>(size));
-    const ssize_t got = fd != -1 ? ::flistxattr(fd, names->data(), names->size())
-                                 : ::listxattr(path, names->data(), names->size());
-    if (got >= 0) {
-      names->resize(static_cast<std::size_t>(got));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;  // ERANGE: one was added meanwhile
-  }
+  const int error = GetGrowing(
+      [&](char* data, std::size_t size) {
+        return fd != -1 ? ::flistxattr(fd, data, size) : ::listxattr(path, data, size);
+      },
+      names);
+  return error == ENOTSUP ? 0 : error;
 }
 
 // The value of one extended attribute (as AttributeNames): 0, or the error number (ENODATA
 // when it is not there).
 int AttributeValue(const char* path, int fd, const char* name, std::string* value) {
-  for (;;) {
-    const ssize_t size =
-        fd != -1 ? ::fgetxattr(fd, name, nullptr, 0) : ::getxattr(path, name, nullptr, 0);
-    if (size < 0) return errno;
-    value->resize(static_cast<std::size_t>(size));
-    const ssize_t got = fd != -1 ? ::fgetxattr(fd, name, value->data(), value->size())
-                                 : ::getxattr(path, name, value->data(), value->size());
-    if (got >= 0) {
-      value->resize(static_cast<std::size_t>(got));
-      return 0;
-    }
-    if (errno != ERANGE) return errno;
-  }
+  return GetGrowing(
+      [&](char* data, std::size_t size) {
+        return fd != -1 ? ::fgetxattr(fd, name, data, size) : ::getxattr(path, name, data, size);
+      },
+      value);
 }
 
 // What a process may be refused when it gives or takes an attribute: the attribute is then
